@@ -1,0 +1,37 @@
+// The six handle operations that move bulk bytes: the installer's own file,
+// the extracted files and the release archive.
+#pragma once
+
+#include <cstdint>
+
+// DOS error codes that the handle and file services report (negated where a
+// handle is expected).
+enum DosErrorCode : int16_t {
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+};
+
+// Opens an existing file for read/write access with sharing allowed.
+// Returns a handle (>= 0) or the negated DOS error: -2/-3 when the file or its
+// path is missing, -5 when it is read-only or not a regular file. The host
+// descriptor itself is read-only: the installer only reads through it, and
+// Linux refuses write access to a running executable.
+int16_t DosOpen(const char* name);
+
+// Creates or truncates a file (archive attribute). Never follows a symbolic
+// link. Returns a handle or the negated DOS error (-5 for an existing
+// read-only file or a directory).
+int16_t DosCreate(const char* name);
+
+// Return the number of bytes moved. A failure returns 0, never an error
+// code, so a failure can never pass for a full transfer.
+uint16_t DosRead(int16_t handle, uint16_t count, void* buffer);
+uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer);
+
+// Moves to an absolute offset from the start of the file; the new position is
+// not reported. A negative offset leaves the position where it was.
+void DosSeek(int16_t handle, int32_t offset);
+
+void DosClose(int16_t handle);

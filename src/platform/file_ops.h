@@ -1,0 +1,37 @@
+// File and directory services besides the handle operations. Each returns 0
+// on success or a DOS error code; callers that ignore failures simply drop it.
+#pragma once
+
+#include <cstdint>
+
+// Fails on read-only files and directories. A link is removed, not followed.
+int DosDelete(const char* name);
+
+// Fails when `to` already exists: DOS never overwrites on rename.
+int DosRename(const char* from, const char* to);
+
+// Sets the attributes to none: clears read-only (sets the owner-write bit).
+int DosClearAttributes(const char* name);
+
+// Opens the file by name with read/write access (so a read-only file fails),
+// sets its access and modification times to the packed DOS date/time (local
+// time; date in the high 16 bits, time in the low 16 bits) and closes it.
+int DosSetFileTime(const char* name, uint32_t packedDateTime);
+
+// One level, mode 0777 & ~umask.
+int DosMakeDir(const char* name);
+
+// A name with a drive letter switches drive first; a bare "X:" keeps the
+// current directory. An empty name changes nothing.
+int DosChangeDir(const char* name);
+
+// The current directory as the host reports it (absolute path). Cut to fit.
+void DosCurrentDir(char* out, int size);
+
+// Free bytes on the current directory's filesystem, clamped to 2^31 - 1.
+int32_t DosFreeSpace();
+
+// Packs a broken-down local date and time into the DOS form: date in the high
+// 16 bits ((year - 1980) * 512 + month * 32 + day), time in the low 16 bits
+// (hour * 2048 + minute * 32 + second / 2).
+uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second);

@@ -1,0 +1,15 @@
+// Program parameters and program end.
+#pragma once
+
+void InitProgram(int argc, char** argv);
+
+// Number of program parameters (argv[1] onward).
+int ParamCount();
+
+// Parameter 0 is the full path of the running executable, from
+// /proc/self/exe (argv[0] can be a bare name found on PATH); 1 onward are the
+// arguments.
+const char* ParamStr(int index);
+
+// Ends the run: restores the terminal when the presenter holds it, then exits.
+[[noreturn]] void ProgramExit(int code);

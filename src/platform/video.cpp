@@ -1,0 +1,3 @@
+#include "platform/video.h"
+
+uint8_t VideoMemory[kScreenRows * kScreenCols * 2];

@@ -1,0 +1,47 @@
+#include "screen/cells.h"
+
+#include "platform/video.h"
+#include "screen/attributes.h"
+
+namespace {
+
+constexpr int kCellCount = kScreenRows * kScreenCols;
+
+// Offset of cell number `cell` counted from the top-left; -1 when it lies
+// outside video memory.
+int CellOffset(int row, int col, int i) {
+  long cell = static_cast<long>(row) * kScreenCols + col + i;
+  return (cell >= 0 && cell < kCellCount) ? static_cast<int>(cell * 2) : -1;
+}
+
+}  // namespace
+
+void WriteAt(const PString& text, int row, int col, uint8_t attr) {
+  uint8_t a = MapAttr(attr);
+  for (int i = 0; i < text.len; ++i) {
+    int at = CellOffset(row, col, i);
+    if (at < 0) continue;
+    VideoMemory[at] = static_cast<uint8_t>(text.text[i]);
+    VideoMemory[at + 1] = a;
+  }
+}
+
+void PutCharAt(char ch, int row, int col, uint8_t attr) {
+  int at = CellOffset(row, col, 0);
+  if (at < 0) return;
+  VideoMemory[at] = static_cast<uint8_t>(ch);
+  VideoMemory[at + 1] = MapAttr(attr);
+}
+
+char ReadCharAt(int row, int col) {
+  int at = CellOffset(row, col, 0);
+  return at < 0 ? ' ' : static_cast<char>(VideoMemory[at]);
+}
+
+void PaintAttr(int count, int row, int col, uint8_t attr) {
+  uint8_t a = MapAttr(attr);
+  for (int i = 0; i < count; ++i) {
+    int at = CellOffset(row, col, i);
+    if (at >= 0) VideoMemory[at + 1] = a;
+  }
+}

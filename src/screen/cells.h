@@ -1,0 +1,13 @@
+// Direct cell writes into video memory, 0-based rows and columns. No
+// clipping: a text that runs past column 79 goes on at column 0 of the next
+// row. Writes beyond the last cell of the screen are dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/pstring.h"
+
+void WriteAt(const PString& text, int row, int col, uint8_t attr);
+void PutCharAt(char ch, int row, int col, uint8_t attr);
+char ReadCharAt(int row, int col);
+void PaintAttr(int count, int row, int col, uint8_t attr);

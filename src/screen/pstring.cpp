@@ -1,0 +1,26 @@
+#include "screen/pstring.h"
+
+#include <cstring>
+
+void PString::Assign(const char* s, int n) {
+  len = 0;
+  text[0] = 0;
+  Append(s, n);
+}
+
+void PString::Append(const char* s, int n) {
+  if (n < 0) n = static_cast<int>(strnlen(s, 255));
+  if (n > 255 - len) n = 255 - len;
+  memmove(text + len, s, static_cast<size_t>(n));
+  len = static_cast<uint8_t>(len + n);
+  text[len] = 0;
+}
+
+bool operator==(const PString& a, const PString& b) {
+  return a.len == b.len && memcmp(a.text, b.text, a.len) == 0;
+}
+
+bool operator==(const PString& a, const char* b) {
+  size_t n = strlen(b);
+  return n == a.len && memcmp(a.text, b, n) == 0;
+}
