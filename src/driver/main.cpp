@@ -1,0 +1,5 @@
+#include "driver/install_sequence.h"
+
+int main(int argc, char** argv) {
+  RunInstall(argc, argv);  // never returns
+}
