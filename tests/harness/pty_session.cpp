@@ -1,0 +1,383 @@
+#include "harness/pty_session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace twtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE || prop == VTERM_PROP_ALTSCREEN) {
+    static_cast<PtySession*>(user)->OnTermProp(prop, val->boolean != 0);
+  }
+  return 1;
+}
+
+int Bell(void* user) {
+  static_cast<PtySession*>(user)->OnBell();
+  return 1;
+}
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    .damage = nullptr,
+    .moverect = nullptr,
+    .movecursor = nullptr,
+    .settermprop = SetTermProp,
+    .bell = Bell,
+    .resize = nullptr,
+    .sb_pushline = nullptr,
+    .sb_popline = nullptr,
+};
+
+// ANSI colour index -> DOS colour: the BIOS order has red and blue swapped.
+constexpr uint8_t kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+size_t CountCodePoints(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
+  std::vector<std::string> unset = {"TERM", "NO_COLOR", "COLUMNS", "LINES"};
+  unset.insert(unset.end(), options.unsetEnv.begin(), options.unsetEnv.end());
+  for (const auto& [name, value] : options.setEnv) unset.push_back(name);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool drop = false;
+    for (const std::string& u : unset) drop = drop || name == u;
+    if (!drop) env.emplace_back(entry);
+  }
+  bool termGiven = false;
+  for (const auto& [name, value] : options.setEnv) termGiven = termGiven || name == "TERM";
+  if (!termGiven) env.emplace_back("TERM=xterm-256color");
+  for (const auto& [name, value] : options.setEnv) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+uint8_t DosAttribute(const Cell& cell) {
+  auto dos = [](int ansi, uint8_t fallback) -> uint8_t {
+    if (ansi < 0 || ansi > 15) return fallback;
+    return static_cast<uint8_t>(kAnsiToDos[ansi & 7] | (ansi & 8));
+  };
+  uint8_t fg = dos(cell.fg, 7);
+  uint8_t bg = dos(cell.bg, 0);
+  uint8_t attr = static_cast<uint8_t>(((bg & 7) << 4) | fg);
+  if ((bg & 8) || cell.blink) attr |= 0x80;
+  return attr;
+}
+
+std::string BinPath(std::string_view name) {
+  return std::string(TW_BIN_DIR) + "/" + std::string(name);
+}
+
+PtySession::PtySession() = default;
+
+PtySession::~PtySession() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vt_ != nullptr) vterm_free(vt_);
+}
+
+bool PtySession::Start(const LaunchOptions& options) {
+  if (options.argv.empty() || master_ >= 0) return false;
+  rows_ = options.rows;
+  cols_ = options.cols;
+  winsize ws = {};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) return false;
+  tcgetattr(slave, &initialTermios_);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  // Everything the child needs is built before fork: allocating after fork
+  // is not safe.
+  std::vector<std::string> args = options.argv;
+  std::vector<std::string> env = ChildEnvironment(options);
+  std::vector<char*> argvC = CStrings(args);
+  std::vector<char*> envC = CStrings(env);
+  const char* dir = options.workDir.empty() ? nullptr : options.workDir.c_str();
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(126);
+    if (dir != nullptr && chdir(dir) != 0) _exit(126);
+    execvpe(argvC[0], argvC.data(), envC.data());
+    _exit(127);
+  }
+  close(slave);
+  return pid_ > 0;
+}
+
+void PtySession::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void PtySession::Feed(const char* bytes, size_t len) {
+  raw_.append(bytes, len);
+  std::string filtered = filter_.Feed(std::string_view(bytes, len));
+  vterm_input_write(vt_, filtered.data(), filtered.size());
+  AnswerQueries();
+}
+
+// libvterm answers terminal queries (cursor position, device attributes)
+// into its output buffer; pass them back as a real terminal would.
+void PtySession::AnswerQueries() {
+  char buf[256];
+  size_t n;
+  while ((n = vterm_output_read(vt_, buf, sizeof buf)) > 0) Send(std::string_view(buf, n));
+}
+
+// Returns the number of bytes read, 0 when none came in time, -1 once the
+// program side of the terminal is closed and everything has been read.
+int PtySession::ReadOnce(int timeoutMs) {
+  if (outputClosed_ || master_ < 0) return -1;
+  pollfd p = {master_, POLLIN, 0};
+  int ready = poll(&p, 1, timeoutMs);
+  if (ready <= 0) return 0;
+  char buf[4096];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) {
+    Feed(buf, static_cast<size_t>(n));
+    return static_cast<int>(n);
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  outputClosed_ = true;  // EIO: no process holds the terminal open any more
+  return -1;
+}
+
+void PtySession::Drain() {
+  while (ReadOnce(0) > 0) {
+  }
+}
+
+void PtySession::Pump(int timeoutMs) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int got = ReadOnce(RemainingMs(deadline));
+    if (got < 0) return;
+    if (got == 0 && RemainingMs(deadline) == 0) return;
+  }
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done()) return true;
+    if (RemainingMs(deadline) == 0) return false;
+    if (ReadOnce(RemainingMs(deadline)) < 0) return done();
+  }
+}
+
+bool PtySession::WaitForText(std::string_view text, int timeoutMs) {
+  return WaitUntil([&] { return ScreenContains(text); }, timeoutMs);
+}
+
+bool PtySession::WaitForTextAt(int row, int col, std::string_view text, int timeoutMs) {
+  int count = static_cast<int>(CountCodePoints(text));
+  return WaitUntil([&] { return Text(row, col, count) == text; }, timeoutMs);
+}
+
+bool PtySession::WaitForTextGone(std::string_view text, int timeoutMs) {
+  return WaitUntil([&] { return !ScreenContains(text); }, timeoutMs);
+}
+
+int PtySession::WaitExit(int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (RemainingMs(deadline) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      Drain();
+      return -1;
+    }
+    // Keep reading: a program blocked on a full terminal buffer never ends.
+    if (ReadOnce(std::min(RemainingMs(deadline), 10)) < 0) usleep(2000);
+  }
+  pid_ = -1;
+  Drain();
+  return ExitCodeOf(status);
+}
+
+void PtySession::Resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  winsize ws = {};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  vterm_set_size(vt_, rows, cols);
+}
+
+void PtySession::OnTermProp(int prop, bool value) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) cursorVisible_ = value;
+  if (prop == VTERM_PROP_ALTSCREEN && value) altScreenUsed_ = true;
+}
+
+// A colour as a palette index; libvterm may hand back RGB for some inputs,
+// which is matched against the palette.
+static int ColourIndex(VTermScreen* screen, VTermState* state, VTermColor colour, bool isFg) {
+  if (isFg ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return kDefaultColour;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  for (int i = 0; i < 256; ++i) {
+    VTermColor p;
+    vterm_state_get_palette_color(state, i, &p);
+    vterm_screen_convert_color_to_rgb(screen, &p);
+    if (p.rgb.red == colour.rgb.red && p.rgb.green == colour.rgb.green &&
+        p.rgb.blue == colour.rgb.blue) {
+      return i;
+    }
+  }
+  return 0x1000000 | (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+}
+
+Cell PtySession::CellAt(int row, int col) const {
+  Cell cell;
+  cell.text = " ";
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return cell;
+  VTermScreenCell c;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) return cell;
+  if (c.chars[0] == static_cast<uint32_t>(-1)) {
+    cell.text.clear();  // right half of a wide character
+  } else if (c.chars[0] != 0) {
+    cell.text.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+      AppendUtf8(cell.text, c.chars[i]);
+    }
+  }
+  VTermState* state = vterm_obtain_state(vt_);
+  cell.fg = ColourIndex(screen_, state, c.fg, true);
+  cell.bg = ColourIndex(screen_, state, c.bg, false);
+  cell.bold = c.attrs.bold;
+  cell.underline = c.attrs.underline != 0;
+  cell.reverse = c.attrs.reverse;
+  cell.blink = c.attrs.blink;
+  cell.conceal = c.attrs.strike;  // see ConcealFilter
+  return cell;
+}
+
+std::string PtySession::Text(int row, int col, int count) const {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += CellAt(row, col + i).text;
+  return out;
+}
+
+std::string PtySession::Row(int row) const {
+  return Text(row, 0, cols_);
+}
+
+std::string PtySession::ScreenDump() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    std::string line = Row(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+bool PtySession::ScreenContains(std::string_view text) const {
+  for (int r = 0; r < rows_; ++r) {
+    if (Row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int PtySession::CursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row;
+}
+
+int PtySession::CursorCol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col;
+}
+
+bool PtySession::CurrentTermios(termios* out) const {
+  return master_ >= 0 && tcgetattr(master_, out) == 0;
+}
+
+}  // namespace twtest

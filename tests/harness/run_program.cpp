@@ -1,0 +1,130 @@
+#include "harness/run_program.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+
+extern char** environ;
+
+namespace twtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Environment(const RunOptions& options) {
+  std::vector<std::string> drop = options.unsetEnv;
+  for (const auto& [name, value] : options.setEnv) drop.push_back(name);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool skip = false;
+    for (const std::string& d : drop) skip = skip || name == d;
+    if (!skip) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : options.setEnv) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Moves data between the parent's pipe ends until the child has closed both
+// output pipes or the deadline passes. Returns false on timeout.
+bool Shuttle(int& in, int& out, int& err, std::string_view input, RunResult& result,
+             Clock::time_point deadline) {
+  size_t written = 0;
+  if (input.empty()) CloseFd(in);
+  while (out >= 0 || err >= 0) {
+    pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+    char buf[4096];
+    int* fdOf[2] = {&out, &err};
+    std::string* sinkOf[2] = {&result.out, &result.err};
+    for (int i = 0; i < 2; ++i) {
+      if (*fdOf[i] < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(*fdOf[i], buf, sizeof buf);
+      if (n > 0) sinkOf[i]->append(buf, static_cast<size_t>(n));
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) CloseFd(*fdOf[i]);
+    }
+    if (in >= 0 && fds[2].revents != 0) {
+      ssize_t n = write(in, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 || written == input.size()) CloseFd(in);
+    }
+  }
+  CloseFd(in);
+  return true;
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  RunResult result;
+  if (options.argv.empty()) return result;
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0) return result;
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) return result;
+
+  std::vector<std::string> args = options.argv;
+  std::vector<std::string> env = Environment(options);
+  std::vector<char*> argvC = CStrings(args);
+  std::vector<char*> envC = CStrings(env);
+  const char* dir = options.workDir.empty() ? nullptr : options.workDir.c_str();
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal, even when the tests have one
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    if (dir != nullptr && chdir(dir) != 0) _exit(126);
+    execvpe(argvC[0], argvC.data(), envC.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  signal(SIGPIPE, SIG_IGN);  // a child that does not read its input
+  int in = inPipe[1], out = outPipe[0], err = errPipe[0];
+  if (pid < 0) {
+    CloseFd(in), CloseFd(out), CloseFd(err);
+    return result;
+  }
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+  bool finished = Shuttle(in, out, err, options.input, result, deadline);
+  CloseFd(in), CloseFd(out), CloseFd(err);
+  int status = 0;
+  while (finished && waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) finished = false;
+    usleep(1000);
+  }
+  if (!finished) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return result;
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace twtest

@@ -1,0 +1,28 @@
+// Runs a program without a terminal: standard input from a string (or
+// empty), standard output and error captured.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace twtest {
+
+struct RunOptions {
+  std::vector<std::string> argv = {};  // argv[0] is the program (searched on PATH)
+  std::vector<std::pair<std::string, std::string>> setEnv = {};
+  std::vector<std::string> unsetEnv = {};
+  std::string workDir = {};  // empty: the test's current directory
+  std::string input = {};    // written to standard input, which is then closed
+  int timeoutMs = 10000;
+};
+
+struct RunResult {
+  int exitCode = -1;  // 128 + signal when killed; -1 when it timed out (killed)
+  std::string out;
+  std::string err;
+};
+
+RunResult RunProgram(const RunOptions& options);
+
+}  // namespace twtest

@@ -1,0 +1,45 @@
+// Temporary directories and small file helpers for tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace twtest {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents when
+// the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// Gives each test its own temporary directory: `temp / "FILE.TXT"`.
+class TempDirTest : public ::testing::Test {
+ protected:
+  TempDir temp;
+};
+
+// Whole file contents; empty when the file cannot be read.
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
+// Last-modification time in seconds since the epoch; -1 when missing.
+int64_t FileMtime(const std::string& path);
+bool SetFileMtime(const std::string& path, int64_t seconds);
+// Mode bits (st_mode & 07777); -1 when missing.
+int FileMode(const std::string& path);
+
+}  // namespace twtest
