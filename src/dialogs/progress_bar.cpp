@@ -1,5 +1,6 @@
 #include "dialogs/progress_bar.h"
 
+#include "platform/kit.h"
 #include "screen/attributes.h"
 #include "screen/cells.h"
 #include "screen/text.h"
@@ -30,4 +31,5 @@ void AdvanceProgressBar(int32_t done, int32_t total) {
   if (cells < 0) cells = 0;
   if (cells > kProgressCells) cells = kProgressCells;
   PaintAttr(static_cast<int>(cells), kTrackRow, kBarCol, kAttrEditing);
+  KitPresent();
 }

@@ -12,5 +12,6 @@ void DrawProgressTrack();
 
 // Paints the first done * 57 / total cells with AttrCode 212. Out-of-range
 // values (a total of 0 or less, done outside 0..total) paint a clamped count,
-// never more than the 57 cells of the bar.
+// never more than the 57 cells of the bar. The terminal is brought up to
+// date after every repaint.
 void AdvanceProgressBar(int32_t done, int32_t total);

@@ -1,0 +1,73 @@
+#!/bin/sh
+# Builds a sample release, packs and seals it, and runs the installer on it in
+# this terminal.
+#   demo.sh BUILD_DIR fresh     a fresh install into a directory of your choice
+#   demo.sh BUILD_DIR upgrade   an upgrade of an old installation
+set -eu
+
+build=${1:-build}
+mode=${2:-fresh}
+bin=$(cd "$build/bin" && pwd)
+root=$(pwd)/demo
+
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+  echo "The demo runs the installer in your terminal: start it from an interactive shell." >&2
+  exit 1
+fi
+
+rm -rf "$root"
+mkdir -p "$root/release" "$root/dist" "$root/start"
+
+# The release: 19 sample files, the installer file that carries them, and the
+# sealed release archive that holds the installer.
+"$bin/sample_release" "$root/release"
+"$bin/twpack" pack "$bin/twinstall" "$root/release" "$root/dist/TW152OS2.EXE"
+(cd "$root/dist" && zip -q -X TW152OS2.ZIP TW152OS2.EXE)
+"$bin/twseal" seal "$root/dist/TW152OS2.ZIP"
+
+# The user has unpacked the archive into a directory and starts from there.
+cp "$root/dist/TW152OS2.EXE" "$root/dist/TW152OS2.ZIP" "$root/start/"
+
+target="$root/tarnwick"
+if [ "$mode" = upgrade ]; then
+  # An old installation with its configuration, and stand-ins for the old
+  # product's export command and for PKZIP, which the installer runs through
+  # the command interpreter in the target directory.
+  mkdir -p "$target"
+  for f in TW.EXE TWMAILER.EXE TWMAILER.OVR TWEDIT.EXE TWUTIL.EXE TW00.151 TW01.151 TW03.151 \
+           DATABASE.DAT DATABASE.IX TWQUEUE.DAT ORDER-TW.USA; do
+    printf 'old 1.51 file %s\n' "$f" > "$target/$f"
+  done
+  printf 'old nodelist\n' > "$target/NODELIST.AUT"
+  printf 'modem settings\n' > "$target/MODEM.DSI"
+  cat > "$target/TW" <<'SH'
+#!/bin/sh
+# Stand-in for the old product's command: TW EXPORT FILE writes its settings.
+[ "$1" = EXPORT ] && printf 'exported configuration of 1.51\n' > "$2"
+sleep 1
+SH
+  cat > "$target/PKZIP" <<'SH'
+#!/bin/sh
+# Stand-in for PKZIP: PKZIP ARCHIVE PATTERN... packs the matching files.
+archive=$1; shift
+sleep 1
+exec zip -q "$archive" $(for p in "$@"; do ls | grep -i -x "$(echo "$p" | sed 's/\./\\./g; s/\*/.*/g')"; done)
+SH
+  chmod +x "$target/TW" "$target/PKZIP"
+  printf '%s\r\n%s\r\n' "$root/start" "$target" > "$root/start/TARNWIK.INS"
+  echo "Upgrade demo: the old installation is in $target."
+else
+  echo "Fresh-install demo: try a new directory such as $target."
+fi
+echo "The release archive is $root/start/TW152OS2.ZIP. Press Enter to start the installer."
+read -r _
+
+cd "$root/start"
+status=0
+./TW152OS2.EXE || status=$?
+echo
+echo "[demo] The installer ended with exit code $status."
+if [ -f "$root/start/TARNWIK.INS" ]; then
+  installed=$(sed -n 2p "$root/start/TARNWIK.INS" | tr -d '\r')
+  echo "[demo] Remembered directories (TARNWIK.INS): $(head -n 1 "$root/start/TARNWIK.INS" | tr -d '\r') and $installed"
+fi

@@ -1,0 +1,15 @@
+// The 56-cell directory field shared by the release-directory and the
+// install-directory screens: row 17, columns 12 to 67.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/pstring.h"
+
+// Shows value in the field (AttrCode 132), padded or cut to 56 cells.
+void ShowDirectoryField(const PString& value);
+
+// One pass of the editor over the field, then the value normalised (trailing
+// blanks and underscores dropped, upper-cased, one trailing backslash
+// dropped) and shown again, whatever key ended the edit.
+void EditDirectoryField(PString& value, uint8_t& exitKey);

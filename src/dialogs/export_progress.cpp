@@ -1,0 +1,54 @@
+#include "dialogs/export_progress.h"
+
+#include "dialogs/progress_bar.h"
+#include "dialogs/screen_head.h"
+#include "driver/run_state.h"
+#include "platform/command.h"
+#include "platform/environment.h"
+#include "platform/file_ops.h"
+#include "platform/kit.h"
+#include "screen/attributes.h"
+#include "screen/boxes.h"
+#include "screen/cells.h"
+#include "screen/display.h"
+#include "screen/help_line.h"
+
+namespace {
+
+constexpr int kStatusRow = 5;
+constexpr int kStatusCol = 5;
+
+void ExportConfiguration() {
+  WriteAt("Your current configuration is being exported.", kStatusRow, kStatusCol, kAttrFrame);
+  KitPresent();  // the user reads the status line while the export runs
+  RunCommandInterpreter(GetEnv("COMSPEC"), "/c TW EXPORT TARNWIK.AUT >NUL");
+  CursorOff();  // the child may have shown it
+  ArchiveFiles("OLD-CFG.ZIP", "*.AUT *.DSI");
+  CursorOff();
+  WriteAt("The software is being upgraded to version 1.52.", kStatusRow, kStatusCol, kAttrFrame);
+}
+
+}  // namespace
+
+void ArchiveFiles(const PString& archive, const PString& files) {
+  DosDelete(archive.c_str());  // always made afresh, never added to
+  PString tail("/c PKZIP ");
+  tail.Append(archive);
+  tail.Append(' ');
+  tail.Append(files);
+  tail.Append(" >NUL");
+  RunCommandInterpreter(GetEnv("COMSPEC"), tail.c_str());
+}
+
+void ShowExportAndProgress() {
+  DrawScreenHead("SOFTWARE INSTALLATION");
+  ShowHelpLine("\x01INSTALLATION: \x01Please wait!");
+  if (InstallMode != '0') {
+    ExportConfiguration();
+  } else {
+    WriteAt("The software is being installed.", kStatusRow, kStatusCol, kAttrFrame);
+  }
+  DrawBox(12, 10, 4, 59);
+  DrawProgressTrack();
+  WriteAt("INSTALLATION PROGRESS", 12, 11, kAttrFrame);
+}

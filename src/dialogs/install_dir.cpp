@@ -1,0 +1,90 @@
+#include "dialogs/install_dir.h"
+
+#include "dialogs/directory_field.h"
+#include "dialogs/screen_head.h"
+#include "driver/cancel.h"
+#include "driver/disk_space.h"
+#include "driver/install_state.h"
+#include "driver/run_state.h"
+#include "platform/dir_search.h"
+#include "platform/dos_file.h"
+#include "platform/file_ops.h"
+#include "screen/attributes.h"
+#include "screen/boxes.h"
+#include "screen/cells.h"
+#include "screen/field_editor.h"
+#include "screen/help_line.h"
+#include "screen/keys.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int kMessageRow = 21;
+constexpr int kMessageCol = 5;
+constexpr int kMessageWidth = 72;
+
+void DrawInstallDirScreen() {
+  DrawScreenHead("SOFTWARE INSTALLATION");
+  ShowHelpLine("\x01INSTALLATION: F10\x01-Continue, \x01" "ESC\x01-Cancel");
+  DiscardTypedKeys();
+  DrawBox(15, 10, 3, 58);
+  WriteAt("DIRECTORY TO INSTALL TARNWICK", 15, 11, kAttrFrame);
+  WriteAt("Tarnwick will be installed in the specified directory.", 6, 5, kAttrFrame);
+  ShowDirectoryField(InstallDir);
+}
+
+void ShowMessage(const PString& text) {
+  WriteAt(PadRight(text, kMessageWidth), kMessageRow, kMessageCol, kAttrHighlight);
+}
+
+// Makes sure the directory exists and accepts files. Returns false, with
+// the message line written, when it can neither be used nor made.
+bool PrepareDirectory() {
+  if (IsDirWritable(InstallDir)) return true;
+  DosMakeDir(InstallDir.c_str());
+  if (IsDirWritable(InstallDir)) {
+    ShowMessage(" ");
+    return true;
+  }
+  PString message("ERROR: \"");
+  message.Append(InstallDir);
+  message.Append("\" cannot be created");
+  ShowMessage(message);
+  return false;
+}
+
+// F10: prepare the directory, remember the choice in the directory that is
+// current now, then move into the target and apply the disk-space rule there.
+void AcceptDirectory(uint8_t& key) {
+  if (!PrepareDirectory()) key = 0;
+  SaveInstallState();
+  DosChangeDir(InstallDir.c_str());
+  SumReplacedSizes();
+  CheckDiskSpace(true);
+}
+
+}  // namespace
+
+bool IsDirWritable(const PString& dir) {
+  PString probe = dir;
+  probe.Append("\\TE$T.$$$");
+  int16_t handle = DosCreate(probe.c_str());
+  if (handle < 0) return false;
+  DosClose(handle);
+  DosDelete(probe.c_str());
+  return true;
+}
+
+char AskInstallDir() {
+  DrawInstallDirScreen();
+  uint8_t key = 0;
+  do {
+    EditDirectoryField(InstallDir, key);
+    if (key == kKeyF10) AcceptDirectory(key);
+  } while (key != kKeyEsc && key != kKeyF10);
+  if (key == kKeyEsc) CancelInstall();
+
+  SearchRec rec;
+  FindFirst("TW.EXE", kAttrArchive, rec);
+  return DosError == 0 ? '1' : '0';
+}

@@ -1,0 +1,53 @@
+#include "driver/disk_space.h"
+
+#include <cstdio>
+
+#include "driver/run_state.h"
+#include "platform/dir_search.h"
+#include "platform/file_ops.h"
+#include "platform/kit.h"
+#include "platform/program.h"
+#include "screen/display.h"
+
+namespace {
+
+// Old files that the new release replaces, in the order they are counted.
+constexpr const char* kReplacedPatterns[] = {
+    "TW.EXE",     "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR",
+    "TW01*.1*",   "TW03*.1*",     "TW04*.1*",     "TW05*.1*",
+};
+
+// Only the first match counts, however many files match.
+void AddExistingSize(const char* pattern) {
+  SearchRec rec;
+  FindFirst(pattern, kAttrArchive, rec);
+  if (DosError == 0) ReplacedTotal += rec.size;
+}
+
+}  // namespace
+
+void SumReplacedSizes() {
+  ReplacedTotal = 0;
+  for (const char* pattern : kReplacedPatterns) AddExistingSize(pattern);
+}
+
+bool DiskSpaceSuffices(int64_t available, int64_t required) { return available >= required; }
+
+int64_t ShortfallKilobytes(int64_t available, int64_t required) {
+  return required / 1024 - available / 1024;
+}
+
+void CheckDiskSpace(bool clearFirst) {
+  int64_t available = static_cast<int64_t>(DosFreeSpace()) + ReplacedTotal;
+  int64_t required = static_cast<int64_t>(InstallerSize) + kDiskReserve;
+  if (DiskSpaceSuffices(available, required)) return;
+  if (clearFirst) {
+    KitClearWindow();
+    CursorOn();
+  }
+  char line[96];
+  snprintf(line, sizeof line, "Insufficient disk space, an additional %lldk is required.",
+           static_cast<long long>(ShortfallKilobytes(available, required)));
+  KitWriteLine(line);
+  ProgramExit(200);
+}

@@ -1,0 +1,74 @@
+#include "driver/housekeeping.h"
+
+#include "platform/dir_search.h"
+#include "platform/file_ops.h"
+#include "platform/kit.h"
+
+namespace {
+
+constexpr const char* kOldProgramFiles[] = {
+    "TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE",
+};
+
+constexpr const char* kOldOverlayPatterns[] = {
+    "TW00*.1*", "TW01*.1*", "TW02*.1*", "TW03*.1*", "TW04*.1*", "TW05*.1*",
+};
+
+constexpr const char* kObsoleteFiles[] = {
+    "TW152OS2.EXE", "DATABASE.DAT", "DATABASE.IX",  "TWNODEL.DAT",  "TWNODEL.IX",
+    "TWQUEUE.DAT",  "TWQUEUE.IX",   "ORDER-TW.USA", "ORDER-TW.EUR", "ORDER-TW.AUS",
+};
+
+constexpr const char* kOldNodelist = "NODELIST.AUT";
+constexpr const char* kNewNodelist = "TWNL.AUT";
+
+bool FileExists(const char* name) {
+  SearchRec rec;
+  FindFirst(name, kAttrArchive, rec);
+  return DosError == 0;
+}
+
+}  // namespace
+
+PString DirectoryPart(const PString& path) {
+  PString dir;
+  for (int i = path.len - 1; i >= 0; --i) {
+    if (path[i] == '\\') {
+      dir.Assign(path.text, i + 1);
+      break;
+    }
+  }
+  return dir;
+}
+
+void DeleteMatching(const PString& pattern) {
+  PString dir = DirectoryPart(pattern);
+  SearchRec rec;
+  FindFirst(pattern.c_str(), kAttrArchive, rec);
+  while (DosError == 0) {
+    PString path = dir;
+    path.Append(rec.name);
+    if (rec.attr & kAttrReadOnly) DosClearAttributes(path.c_str());
+    DosDelete(path.c_str());
+    FindNext(rec);
+  }
+}
+
+void RemoveOldProgramFiles() {
+  for (const char* name : kOldProgramFiles) DosDelete(name);
+  for (const char* pattern : kOldOverlayPatterns) DeleteMatching(pattern);
+}
+
+void HandleOldNodelist() {
+  if (!FileExists(kOldNodelist)) return;
+  if (FileExists(kNewNodelist)) {
+    KitWriteLine("--- NOTE: NODELIST.AUT should be deleted");
+    return;
+  }
+  KitWriteLine("--- NOTE: NODELIST.AUT renamed to TWNL.AUT");
+  DosRename(kOldNodelist, kNewNodelist);
+}
+
+void DeleteObsoleteFiles() {
+  for (const char* name : kObsoleteFiles) DosDelete(name);
+}

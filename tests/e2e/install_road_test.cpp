@@ -1,0 +1,220 @@
+// The installer end to end on a pseudo-terminal: a fresh install, an
+// upgrade, and the ways the install-directory screen can end.
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "installer_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace twtest {
+namespace {
+
+using InstallRoad = InstallerTest;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Rows 20 to 24 are blank under the raised frame, whose bottom edge now
+// sits on row 19.
+void ExpectRaisedFrame(const PtySession& s) {
+  EXPECT_EQ(s.Text(19, 0, 1), "└") << s.ScreenDump();
+  EXPECT_EQ(s.Text(19, 79, 1), "┘");
+  for (int row = 20; row < 25; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
+}
+
+void ExpectFullBar(const PtySession& s) {
+  for (int col = 12; col <= 68; ++col) {
+    EXPECT_EQ(DosAttribute(s.CellAt(15, col)), 0x70) << "bar cell " << col - 12;
+  }
+  EXPECT_EQ(s.Text(15, 12, 1), "■");
+  EXPECT_EQ(s.Text(15, 13, 1), "∙");
+}
+
+TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
+  // A shell reads what the installer leaves in the keyboard buffer.
+  std::string got = temp / "shell-read";
+  ASSERT_TRUE(session.Start({.argv = {"/bin/sh", "-c",
+                                      "./TW152OS2.EXE; code=$?; read -r line; "
+                                      "printf '%s' \"$line\" > '" + got + "'; exit $code"},
+                             .workDir = start}));
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  std::string target = temp / "newdir";
+  ChooseInstallDir(target);
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+
+  // The typed name is upper-cased; the existing lower-case parent is found
+  // and the new directory takes the typed spelling.
+  std::string made = temp / "NEWDIR";
+  ASSERT_TRUE(fs::is_directory(made));
+  ExpectInstalled(made);
+  std::string state = ReadFile(start + "/TARNWIK.INS");
+  EXPECT_EQ(state, fs::canonical(start).string() + "\r\n" + Upper(target) + "\r\n");
+  EXPECT_EQ(ReadFile(made + "/TARNWIK.INS"), state);
+
+  EXPECT_EQ(session.Text(5, 5, 32), "The software is being installed.");
+  EXPECT_EQ(session.Text(2, 1, 21), "SOFTWARE INSTALLATION");
+  EXPECT_EQ(session.Text(0, 72, 8), "Tarnwick");
+  EXPECT_EQ(session.Text(12, 11, 21), "INSTALLATION PROGRESS");
+  EXPECT_EQ(session.Text(14, 12, 57), "0%           25%           50%           75%         100%");
+  ExpectFullBar(session);
+  ExpectRaisedFrame(session);
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_EQ(session.CursorRow(), 22);
+  EXPECT_EQ(ReadFile(got), "TW");
+}
+
+// Fake old-product commands, run by the installer through the command
+// interpreter in the target directory. Each logs its arguments, directory
+// and what it saw, then makes its file after a pause, so a test can tell
+// whether the installer waited.
+void WriteFakeCommands(const std::string& dir, const std::string& log) {
+  WriteFile(dir + "/TW",
+            "#!/bin/sh\n"
+            "echo \"TW $* in $(pwd)\" >> '" + log + "'\n"
+            "sleep 0.3\n"
+            "echo exported > \"$2\"\n");
+  WriteFile(dir + "/PKZIP",
+            "#!/bin/sh\n"
+            "echo \"PKZIP $* in $(pwd) aut=$(cat TARNWIK.AUT 2>/dev/null)\" >> '" + log + "'\n"
+            "sleep 0.3\n"
+            "echo \"old TW.EXE: $(cat TW.EXE)\" >> '" + log + "'\n"
+            "echo zip > \"$1\"\n");
+  chmod((dir + "/TW").c_str(), 0755);
+  chmod((dir + "/PKZIP").c_str(), 0755);
+}
+
+void MakeOldInstallation(const std::string& dir) {
+  fs::create_directories(dir);
+  for (const char* name : {"TW.EXE", "TWMAILER.EXE", "TWEDIT.OVR", "TWUTIL.EXE", "TW00.151",
+                           "TW01.151", "TW05.151", "DATABASE.DAT", "ORDER-TW.EUR"})
+    WriteFile(dir + "/" + name, "old");
+  WriteFile(dir + "/NODELIST.AUT", "nodes");
+  WriteFile(dir + "/OLD-CFG.ZIP", "stale archive");
+  WriteFile(dir + "/KEEP.DSI", "settings");
+}
+
+class Upgrade : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    target = temp / "tw";
+    log = temp / "commands.log";
+    MakeOldInstallation(target);
+    WriteFakeCommands(target, log);
+  }
+  void RunUpgrade(const std::vector<std::pair<std::string, std::string>>& env,
+                  const std::vector<std::string>& unset) {
+    Launch(env, unset);
+    PassTitle();
+    AgreeToTerms();
+    SkipReleaseTest();
+    ChooseInstallDir(target);
+    ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  }
+  std::string target, log;
+};
+
+TEST_F(Upgrade, ExportsArchivesReplacesAndTellsHowToStart) {
+  RunUpgrade({}, {"COMSPEC"});  // no COMSPEC: /bin/sh runs the tails
+
+  std::string tdir = fs::canonical(target).string();
+  EXPECT_EQ(ReadFile(log), "TW EXPORT TARNWIK.AUT in " + tdir + "\n" +
+                               "PKZIP OLD-CFG.ZIP NODELIST.AUT TARNWIK.AUT KEEP.DSI in " + tdir +
+                               " aut=exported\n" + "old TW.EXE: old\n");
+  EXPECT_EQ(ReadFile(target + "/OLD-CFG.ZIP"), "zip\n");  // made afresh
+  ExpectInstalled(target);
+  for (const char* gone : {"TWMAILER.EXE", "TWEDIT.OVR", "TW00.151", "TW01.151", "TW05.151",
+                           "DATABASE.DAT", "ORDER-TW.EUR", "NODELIST.AUT"})
+    EXPECT_FALSE(FileExists(target + "/" + gone)) << gone;
+  EXPECT_EQ(ReadFile(target + "/TWNL.AUT"), "nodes");
+  EXPECT_TRUE(session.ScreenContains("--- NOTE: NODELIST.AUT renamed to TWNL.AUT"));
+
+  EXPECT_EQ(session.Text(21, 0, 56),
+            "Upgrade to 1.52 is complete.  Type \"TW\" to run Tarnwick.");
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 36)), 0x0E);  // "TW" in yellow
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 40)), 0x0F);
+  EXPECT_TRUE(session.CursorVisible());
+  ExpectFullBar(session);
+}
+
+TEST_F(Upgrade, MissingCommandInterpreterStillCompletes) {
+  RunUpgrade({{"COMSPEC", temp / "no-such-shell"}}, {});
+  EXPECT_FALSE(FileExists(log));
+  ExpectInstalled(target);
+  EXPECT_FALSE(FileExists(target + "/OLD-CFG.ZIP"));  // deleted before the archive step
+}
+
+TEST_F(InstallRoad, DirectoryThatCannotBeMadeKeepsTheScreen) {
+  Launch();
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  std::string bad = temp / "one/two";
+  ChooseInstallDir(bad);
+  std::string message = "ERROR: \"" + Upper(bad) + "\" cannot be created";
+  ASSERT_TRUE(session.WaitForTextAt(21, 5, message)) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("DIRECTORY TO INSTALL TARNWICK"));
+  EXPECT_EQ(ReadFile(start + "/TARNWIK.INS"),
+            fs::canonical(start).string() + "\r\n" + Upper(bad) + "\r\n");
+  EXPECT_FALSE(fs::exists(temp / "one"));
+
+  session.Send(keys::kEsc);
+  EXPECT_EQ(session.WaitExit(), 0);
+}
+
+TEST_F(InstallRoad, EscAfterEditingCancelsWithoutStateFile) {
+  Launch();
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  ASSERT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK"));
+  session.Send("c:\\somewhere\\__  ");
+  session.Send(keys::kEsc);
+  ASSERT_EQ(session.WaitExit(), 0) << session.ScreenDump();
+  EXPECT_EQ(session.Row(0).substr(0, 32), "Tarnwick installation cancelled.");
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_FALSE(FileExists(start + "/TARNWIK.INS"));
+}
+
+// A real filesystem too small for the installer: a tmpfs of 256 KiB.
+TEST_F(InstallRoad, TargetDriveTooSmall) {
+  std::string small = temp / "small";
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << strerror(errno)
+                 << "); the arithmetic is covered by the DiskSpace unit test";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+
+  struct statvfs vfs {};
+  ASSERT_EQ(statvfs(small.c_str(), &vfs), 0);
+  int64_t free = static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
+  int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
+  ASSERT_LT(free, required) << "the sample release is too small for this test";
+
+  Launch();
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  ChooseInstallDir(small);
+  ASSERT_EQ(session.WaitExit(), 200) << session.ScreenDump();
+  std::string line = "Insufficient disk space, an additional " +
+                     std::to_string(required / 1024 - free / 1024) + "k is required.";
+  EXPECT_EQ(session.Row(0).substr(0, line.size()), line) << session.ScreenDump();
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+}  // namespace
+}  // namespace twtest

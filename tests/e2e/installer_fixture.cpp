@@ -1,0 +1,109 @@
+#include "installer_fixture.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "harness/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace twtest {
+
+namespace {
+
+void Must(const RunResult& r, const std::string& what) {
+  if (r.exitCode != 0) {
+    ADD_FAILURE() << what << " failed (" << r.exitCode << "): " << r.out << r.err;
+    abort();
+  }
+}
+
+}  // namespace
+
+const SampleRelease& Release() {
+  static const SampleRelease release = [] {
+    static TempDir dir;  // lives until the test program ends
+    SampleRelease r;
+    r.releaseDir = dir / "release";
+    fs::create_directories(r.releaseDir);
+    fs::create_directories(dir / "dist");
+    r.installer = dir / "dist/TW152OS2.EXE";
+    r.archive = dir / "dist/TW152OS2.ZIP";
+    Must(RunProgram({.argv = {BinPath("sample_release"), r.releaseDir}}), "sample_release");
+    Must(RunProgram({.argv = {BinPath("twpack"), "pack", BinPath("twinstall"), r.releaseDir,
+                              r.installer}}),
+         "twpack pack");
+    Must(RunProgram({.argv = {"zip", "-q", "-X", "-j", r.archive, r.installer}}), "zip");
+    Must(RunProgram({.argv = {BinPath("twseal"), "seal", r.archive}}), "twseal seal");
+    return r;
+  }();
+  return release;
+}
+
+const std::vector<std::string>& ReleaseNames() {
+  static const std::vector<std::string> names = {
+      "TW.EXE",     "TWUTIL.EXE",   "TW01.152",   "TW02.152",    "TW03.152",
+      "TW04.152",   "TW05.152",     "MCFILES.ZIP", "MCFILES.LST", "PCFILES.ZIP",
+      "PCFILES.LST", "USA-EAST.COS", "TW-USA.TXT", "TW-EUR.TXT",  "TW-AUS.TXT",
+      "TW-LIC.TXT", "TWNET.050",    "TWHELP.TXT", "TWHELP.IDX",
+  };
+  return names;
+}
+
+int64_t ReleaseTime() {
+  std::tm t{};
+  t.tm_year = 93;
+  t.tm_mon = 2;
+  t.tm_mday = 1;
+  t.tm_hour = 17;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&t));
+}
+
+void InstallerTest::SetUp() {
+  start = temp / "start";
+  fs::create_directories(start);
+  fs::copy_file(Release().installer, start + "/TW152OS2.EXE");
+  fs::copy_file(Release().archive, start + "/TW152OS2.ZIP");
+}
+
+void InstallerTest::Launch(const std::vector<std::pair<std::string, std::string>>& env,
+                           const std::vector<std::string>& unset) {
+  ASSERT_TRUE(session.Start(
+      {.argv = {start + "/TW152OS2.EXE"}, .setEnv = env, .unsetEnv = unset, .workDir = start}));
+}
+
+void InstallerTest::PassTitle() {
+  ASSERT_TRUE(session.WaitForText("Press any key to begin installation procedure"))
+      << session.ScreenDump();
+  session.Send(" ");
+}
+
+void InstallerTest::AgreeToTerms() {
+  ASSERT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT")) << session.ScreenDump();
+  session.Send("agree\r");
+}
+
+void InstallerTest::SkipReleaseTest() {
+  ASSERT_TRUE(session.WaitForText("DIRECTORY CONTAINING RELEASE")) << session.ScreenDump();
+  session.Send(keys::kEsc);
+}
+
+void InstallerTest::ChooseInstallDir(const std::string& dir) {
+  ASSERT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK")) << session.ScreenDump();
+  session.Send(dir);
+  session.Send(keys::kF10);
+}
+
+void InstallerTest::ExpectInstalled(const std::string& dir) {
+  for (const std::string& name : ReleaseNames()) {
+    std::string installed = dir + "/" + name;
+    ASSERT_TRUE(FileExists(installed)) << name;
+    EXPECT_EQ(ReadFile(installed), ReadFile(Release().releaseDir + "/" + name)) << name;
+    EXPECT_EQ(FileMtime(installed), ReleaseTime()) << name;
+  }
+}
+
+}  // namespace twtest

@@ -1,0 +1,194 @@
+// The screens in front of the install directory: the title, the terms, the
+// release directory and the integrity test of the release archive.
+#include <filesystem>
+
+#include "harness/run_program.h"
+#include "installer_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace twtest {
+namespace {
+
+using TitleScreen = InstallerTest;
+
+// The foreground colours of the title fill's first rows, which the panel
+// leaves uncovered.
+std::vector<int> TitleColours(const PtySession& s) {
+  std::vector<int> colours;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 80; ++col) colours.push_back(DosAttribute(s.CellAt(row, col)) & 0x0F);
+  return colours;
+}
+
+TEST_F(TitleScreen, FillPromptAndPanel) {
+  Launch();
+  ASSERT_TRUE(session.WaitForText("Press any key to begin installation procedure"));
+  ASSERT_TRUE(session.WaitForText("Quorvale Edition"));
+  EXPECT_EQ(session.Text(0, 0, 28), "*INSTALLATION**INSTALLATION*");
+  // The prompt is centred on the bottom row, which is wholly in 212.
+  EXPECT_EQ(session.Text(24, 18, 45), "Press any key to begin installation procedure");
+  EXPECT_EQ(session.Text(24, 0, 18), std::string(18, ' '));
+  for (int col = 0; col < 80; ++col) EXPECT_EQ(DosAttribute(session.CellAt(24, col)), 0x70) << col;
+  // No word in black or dark grey.
+  for (int colour : TitleColours(session)) EXPECT_TRUE(colour != 0 && colour != 8);
+
+  // The panel: a grey block with a double-lined frame, and its texts.
+  EXPECT_EQ(session.Text(3, 5, 3), "╒══");
+  EXPECT_EQ(session.Text(19, 73, 1), "╛");
+  EXPECT_EQ(session.Text(12, 32, 16), "Quorvale Edition");
+  EXPECT_EQ(DosAttribute(session.CellAt(12, 32)), 0x71);
+  EXPECT_EQ(session.Text(13, 22, 37), "Single-line 1.52 (OS/2) / 1 March '93");
+  EXPECT_EQ(DosAttribute(session.CellAt(15, 24)), 0x70);
+  EXPECT_NE(session.Text(15, 24, 32), std::string(32, ' '));
+  EXPECT_NE(session.Text(16, 17, 47), std::string(47, ' '));
+
+  // Every run shows the same pattern.
+  std::vector<int> first = TitleColours(session);
+  PtySession again;
+  ASSERT_TRUE(again.Start({.argv = {start + "/TW152OS2.EXE"}, .workDir = start}));
+  ASSERT_TRUE(again.WaitForText("Quorvale Edition"));
+  EXPECT_EQ(TitleColours(again), first);
+}
+
+TEST_F(TitleScreen, MonochromePanelUsesOneAttribute) {
+  Launch({{"NO_COLOR", "1"}});
+  ASSERT_TRUE(session.WaitForText("Quorvale Edition"));
+  const Cell banner = session.CellAt(12, 32);
+  const Cell plain = session.CellAt(15, 24);
+  EXPECT_EQ(banner.reverse, plain.reverse);
+  EXPECT_EQ(DosAttribute(banner), DosAttribute(plain));
+}
+
+TEST_F(TitleScreen, KeysTypedBeforeThePanelAreDiscarded) {
+  Launch();
+  session.Send("xyz");  // typed while the title fills
+  ASSERT_TRUE(session.WaitForText("Quorvale Edition"));
+  EXPECT_FALSE(session.WaitForText("SOFTWARE LICENSE AGREEMENT", 500));
+  session.Send(keys::kF1);  // an extended key is consumed whole
+  ASSERT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT"));
+  EXPECT_EQ(session.Text(21, 62, 5), "     ");
+}
+
+using TermsScreen = InstallerTest;
+
+TEST_F(TermsScreen, LayoutAndTheWordThatMustFillTheField) {
+  Launch();
+  PassTitle();
+  ASSERT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT"));
+  EXPECT_EQ(session.Text(5, 2, 21), "TERMS and CONDITIONS:");
+  EXPECT_EQ(DosAttribute(session.CellAt(5, 2)), 0x0E);
+  EXPECT_EQ(DosAttribute(session.CellAt(5, 25)), 0x03);
+  EXPECT_EQ(session.Text(21, 2, 58), "Type \"AGREE\" if you understand and accept ALL these terms:");
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 8)), 0x0E);   // "AGREE" stands out
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 14)), 0x03);
+  EXPECT_EQ(session.Text(0, 0, 21), "AGREEMENT: ESC-Cancel");
+
+  session.Send(" gre\r");  // four letters and a blank: refused
+  ASSERT_TRUE(session.WaitForTextAt(21, 62, " gre "));
+  EXPECT_FALSE(session.WaitForText("DIRECTORY CONTAINING RELEASE", 300));
+  session.Send(keys::kHome);
+  session.Send("aGrEe\r");
+  EXPECT_TRUE(session.WaitForText("DIRECTORY CONTAINING RELEASE")) << session.ScreenDump();
+}
+
+TEST_F(TermsScreen, EscCancelsEvenWithAgreeTyped) {
+  Launch();
+  PassTitle();
+  ASSERT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT"));
+  session.Send("AGREE");
+  ASSERT_TRUE(session.WaitForTextAt(21, 62, "AGREE"));
+  session.Send(keys::kEsc);
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.Row(0).substr(0, 32), "Tarnwick installation cancelled.");
+  EXPECT_FALSE(FileExists(start + "/TARNWIK.INS"));
+}
+
+using ReleaseScreen = InstallerTest;
+
+TEST_F(ReleaseScreen, CleansTheDirectoryAndReportsAMissingArchive) {
+  Launch();
+  PassTitle();
+  AgreeToTerms();
+  ASSERT_TRUE(session.WaitForText("DIRECTORY CONTAINING RELEASE"));
+  EXPECT_EQ(session.Text(11, 5, 21), "TW152OS2.ZIP further.");
+  // The field starts with the start directory; replace it.
+  std::string missing = temp / "nowhere";
+  session.Send(std::string(56, ' '));
+  session.Send(keys::kHome);
+  session.Send(missing + "\\");
+  session.Send(keys::kF10);
+  std::string shown = missing;
+  for (char& c : shown) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(session.WaitForTextAt(21, 5, "ERROR: \"" + shown + "\\TW152OS2.ZIP\" not found!"))
+      << session.ScreenDump();
+  EXPECT_EQ(session.Text(17, 12, static_cast<int>(shown.size()) + 1), shown + " ");
+
+  // ESC skips the test but keeps the cleaned directory, which the next
+  // F10 on the install-directory screen saves.
+  session.Send(keys::kEsc);
+  ASSERT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK"));
+  session.Send(temp / "target");
+  session.Send(keys::kF10);
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  std::string state = ReadFile(start + "/TARNWIK.INS");
+  EXPECT_EQ(state.substr(0, state.find('\r')), shown);
+}
+
+// Runs to the integrity test with the archive in the start directory.
+class IntegrityScreen : public InstallerTest {
+ protected:
+  void StartTest() {
+    Launch();
+    PassTitle();
+    AgreeToTerms();
+    ASSERT_TRUE(session.WaitForText("DIRECTORY CONTAINING RELEASE"));
+    session.Send(keys::kF10);
+  }
+  void ChangeArchiveByte(uintmax_t offset) {
+    std::string bytes = ReadFile(start + "/TW152OS2.ZIP");
+    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x55);
+    WriteFile(start + "/TW152OS2.ZIP", bytes);
+  }
+};
+
+TEST_F(IntegrityScreen, SealedArchivePassesWithoutWarning) {
+  StartTest();
+  ASSERT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK", 15000)) << session.ScreenDump();
+  EXPECT_FALSE(session.ScreenContains("WARNING!"));
+}
+
+TEST_F(IntegrityScreen, ChangedByteShowsTheWarningAndOnlyF10OrEscAct) {
+  ChangeArchiveByte(20000);
+  StartTest();
+  ASSERT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
+  EXPECT_EQ(session.Text(7, 21, 6), "FAILED");
+  EXPECT_EQ(DosAttribute(session.CellAt(7, 21)), 0x0E);
+  EXPECT_EQ(DosAttribute(session.CellAt(7, 5)), 0x03);
+  EXPECT_EQ(session.Text(10, 38, 5), "VIRUS");
+  EXPECT_EQ(DosAttribute(session.CellAt(10, 38)), 0x0E);
+  EXPECT_EQ(session.Text(17, 12, 53), "Do you wish to continue with the installation anyway?");
+  session.Send("\r y");
+  session.Send(keys::kF9);
+  EXPECT_FALSE(session.WaitForTextGone("WARNING!", 300));
+  session.Send(keys::kF10);
+  EXPECT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK")) << session.ScreenDump();
+}
+
+TEST_F(IntegrityScreen, EscOnTheWarningCancels) {
+  ChangeArchiveByte(100);
+  StartTest();
+  ASSERT_TRUE(session.WaitForText("WARNING!", 15000));
+  session.Send(keys::kEsc);
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.Row(0).substr(0, 32), "Tarnwick installation cancelled.");
+}
+
+TEST_F(IntegrityScreen, TooShortArchiveFails) {
+  WriteFile(start + "/TW152OS2.ZIP", "PK\x05\x06 short");
+  StartTest();
+  EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
+}
+
+}  // namespace
+}  // namespace twtest
