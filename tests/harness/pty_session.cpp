@@ -123,10 +123,6 @@ uint8_t DosAttribute(const Cell& cell) {
   return attr;
 }
 
-std::string BinPath(std::string_view name) {
-  return std::string(TW_BIN_DIR) + "/" + std::string(name);
-}
-
 PtySession::PtySession() = default;
 
 PtySession::~PtySession() {

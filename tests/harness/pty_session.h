@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "harness/conceal_filter.h"
+#include "harness/run_program.h"  // BinPath
 
 struct VTerm;
 struct VTermScreen;
@@ -144,8 +145,5 @@ class PtySession {
   std::string raw_;
   termios initialTermios_{};
 };
-
-// Full path of a program the build made (tools, test programs, twinstall).
-std::string BinPath(std::string_view name);
 
 }  // namespace twtest

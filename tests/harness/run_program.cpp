@@ -76,6 +76,10 @@ bool Shuttle(int& in, int& out, int& err, std::string_view input, RunResult& res
 
 }  // namespace
 
+std::string BinPath(std::string_view name) {
+  return std::string(TW_BIN_DIR) + "/" + std::string(name);
+}
+
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
   if (options.argv.empty()) return result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,5 +25,8 @@ struct RunResult {
 };
 
 RunResult RunProgram(const RunOptions& options);
+
+// Full path of a program the build made (tools, test programs, twinstall).
+std::string BinPath(std::string_view name);
 
 }  // namespace twtest

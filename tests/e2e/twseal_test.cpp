@@ -1,0 +1,167 @@
+// twseal on real ZIP archives made by `zip`: sealing keeps the archive a
+// valid ZIP, check agrees with the installer's rules, refusals touch nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness/run_program.h"
+#include "harness/temp_files.h"
+#include "integrity/archive_trailer.h"
+#include "integrity/lanes.h"
+
+namespace twtest {
+namespace {
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen());
+  return out;
+}
+
+int CountOf(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+class TwsealTest : public TempDirTest {
+ protected:
+  // A ZIP of a small text and `binSize` random bytes stored uncompressed, so
+  // that it spans several 16384-byte chunks. An optional existing comment.
+  std::string MakeZip(size_t binSize = 50000, const std::string& comment = "") {
+    EXPECT_TRUE(WriteFile(temp / "readme.txt", "Tarnwick release\r\n"));
+    EXPECT_TRUE(WriteFile(temp / "data.bin", RandomBytes(binSize, 7)));
+    RunResult r =
+        RunProgram({.argv = {"zip", "-q", "-X", "-0", "rel.zip", "readme.txt", "data.bin"},
+                    .workDir = temp.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (!comment.empty()) {
+      RunResult z = RunProgram(
+          {.argv = {"zip", "-q", "-z", "rel.zip"}, .workDir = temp.path(), .input = comment});
+      EXPECT_EQ(z.exitCode, 0) << z.err;
+    }
+    return temp / "rel.zip";
+  }
+
+  RunResult Twseal(const std::string& command, const std::string& path) {
+    return RunProgram({.argv = {BinPath("twseal"), command, path}});
+  }
+
+  static bool UnzipTestPasses(const std::string& path) {
+    return RunProgram({.argv = {"unzip", "-tq", path}}).exitCode == 0;
+  }
+};
+
+// The lanes by their one-lane definition, independent of the code twseal
+// shares with the installer.
+std::vector<uint16_t> DefinitionLanes(const std::string& bytes, size_t length) {
+  std::vector<uint16_t> lanes;
+  for (const LaneConstants& c : kLanes) {
+    uint16_t v = c.initial;
+    for (size_t at = 0; at < length; at += kLaneChunkSize) {
+      int n = static_cast<int>(std::min<size_t>(kLaneChunkSize, length - at));
+      v = UpdateLane(v, c.skip, c.mask, reinterpret_cast<const uint8_t*>(bytes.data()) + at, n);
+    }
+    lanes.push_back(v);
+  }
+  return lanes;
+}
+
+TEST_F(TwsealTest, SealedArchiveChecksAndStaysAValidZip) {
+  std::string zip = MakeZip();
+  size_t before = ReadFile(zip).size();
+  RunResult seal = Twseal("seal", zip);
+  ASSERT_EQ(seal.exitCode, 0) << seal.err;
+
+  std::string sealed = ReadFile(zip);
+  ASSERT_EQ(sealed.size(), before + 70);
+  // The trailer the installer reads at size - 70 is the whole comment.
+  std::string trailer = sealed.substr(sealed.size() - 70, kTrailerSize);
+  size_t commentAt = sealed.size() - 70;
+  EXPECT_EQ(sealed.substr(commentAt - 2, 2), std::string("\x46\x00", 2));  // length 70
+  char stored[6];
+  std::snprintf(stored, sizeof stored, "%05zX", commentAt);
+  EXPECT_EQ(trailer.substr(5, 5), stored);
+  std::vector<uint16_t> lanes = DefinitionLanes(sealed, commentAt - 2);
+  for (int k = 0; k < kLaneCount; ++k) {
+    EXPECT_EQ(TrailerLaneValue(trailer.c_str(), k), lanes[k]) << "lane " << k + 1;
+  }
+
+  RunResult check = Twseal("check", zip);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(CountOf(check.out, " ok"), 4) << check.out;
+  EXPECT_TRUE(UnzipTestPasses(zip));
+}
+
+TEST_F(TwsealTest, ChangedByteFailsCheck) {
+  std::string zip = MakeZip();
+  ASSERT_EQ(Twseal("seal", zip).exitCode, 0);
+  const std::string good = ReadFile(zip);
+  // Lane 1 skips 1-based position 256 of every chunk: only lanes 2-4 see it.
+  int lane1Skip = kLanes[0].skip == 0 ? 256 : kLanes[0].skip;
+  struct Row {
+    const char* what;
+    size_t offset;
+    int lanesDifferent;
+  } rows[] = {
+      {"first byte", 0, 4},
+      {"data in the third chunk", 2 * kLaneChunkSize + 99, 4},
+      {"byte only lane 1 skips", kLaneChunkSize + static_cast<size_t>(lane1Skip) - 1, 3},
+      {"stored length, first digit", good.size() - 70 + 5, 4},  // leaves the window
+  };
+  for (const Row& r : rows) {
+    std::string bad = good;
+    bad[r.offset] ^= 0x01;
+    ASSERT_TRUE(WriteFile(zip, bad));
+    RunResult check = Twseal("check", zip);
+    EXPECT_EQ(check.exitCode, 1) << r.what << "\n" << check.out;
+    EXPECT_EQ(CountOf(check.out, "DIFFERENT"), r.lanesDifferent) << r.what << "\n" << check.out;
+  }
+}
+
+TEST_F(TwsealTest, ResealingReplacesAnyComment) {
+  struct Row {
+    const char* what;
+    std::string comment;
+  } rows[] = {{"no comment", ""},
+              {"short comment", "made by hand"},
+              {"long comment", std::string(300, 'c')}};
+  for (const Row& r : rows) {
+    std::string zip = MakeZip(20000, r.comment);
+    ASSERT_EQ(Twseal("seal", zip).exitCode, 0) << r.what;
+    std::string once = ReadFile(zip);
+    ASSERT_EQ(Twseal("seal", zip).exitCode, 0) << r.what;
+    EXPECT_EQ(ReadFile(zip), once) << r.what << ": sealing twice must change nothing";
+    EXPECT_EQ(once.find("made by hand"), std::string::npos) << r.what;
+    EXPECT_EQ(Twseal("check", zip).exitCode, 0) << r.what;
+    EXPECT_TRUE(UnzipTestPasses(zip)) << r.what;
+    std::filesystem::remove(zip);
+  }
+}
+
+TEST_F(TwsealTest, RefusesAndLeavesFileUnchanged) {
+  std::string notZip = temp / "notzip.zip";
+  ASSERT_TRUE(WriteFile(notZip, RandomBytes(3000, 3) + "PK\x05\x06 truncated"));
+  std::string big = MakeZip(1100 * 1024);  // the comment would start past FFFFFh
+  struct Row {
+    std::string path;
+    const char* message;
+  } rows[] = {{notZip, "not a ZIP"}, {big, "too large"}};
+  for (const Row& r : rows) {
+    std::string before = ReadFile(r.path);
+    RunResult seal = Twseal("seal", r.path);
+    EXPECT_EQ(seal.exitCode, 1) << r.path;
+    EXPECT_NE(seal.err.find(r.message), std::string::npos) << seal.err;
+    EXPECT_EQ(ReadFile(r.path), before) << r.path;
+  }
+  EXPECT_EQ(Twseal("check", big).exitCode, 1);  // never sealed
+  EXPECT_EQ(Twseal("bogus", big).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace twtest
