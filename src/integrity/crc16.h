@@ -36,6 +36,7 @@ constexpr Crc16Table MakeCrc16Table() {
 inline constexpr Crc16Table kCrc16Table = MakeCrc16Table();
 static_assert(kCrc16Table.entry[1] == 0x1021 && kCrc16Table.entry[255] == 0x1EF0);
 
-constexpr uint16_t Crc16Step(uint16_t crc, uint8_t b) {
+// Always inlined: -Os would otherwise make it a call per byte and lane.
+[[gnu::always_inline]] constexpr uint16_t Crc16Step(uint16_t crc, uint8_t b) {
   return static_cast<uint16_t>(kCrc16Table.entry[(crc >> 8) ^ b] ^ (crc << 8));
 }

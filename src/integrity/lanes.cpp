@@ -2,61 +2,6 @@
 
 #include "integrity/crc16.h"
 
-namespace {
-
-// Within each 256-byte block of a chunk (0-based offsets), lane k leaves out
-// offset (skip - 1) & FFh: the 1-based position i with (i & FFh) == skip.
-// UpdateLanes walks a block as runs in which all four lanes step, broken at
-// these four offsets in ascending order. Splitting beats testing every
-// position against four skips (see bench/bench_lanes.cpp).
-struct SkipPoint {
-  int offset;
-  int lane;
-};
-
-struct SkipPlan {
-  SkipPoint point[kLaneCount];
-};
-
-constexpr SkipPlan MakeSkipPlan() {
-  SkipPlan plan{};
-  for (int k = 0; k < kLaneCount; ++k) {
-    SkipPoint p{(kLanes[k].skip + 255) & 0xFF, k};
-    int at = k;
-    while (at > 0 && plan.point[at - 1].offset > p.offset) {
-      plan.point[at] = plan.point[at - 1];
-      --at;
-    }
-    plan.point[at] = p;
-  }
-  return plan;
-}
-
-constexpr SkipPlan kSkipPlan = MakeSkipPlan();
-constexpr int kBlock = 256;
-
-// The four registers live in locals so that the compiler keeps them in
-// registers and the processor can overlap the four independent chains.
-inline void StepAll(uint16_t& a, uint16_t& b, uint16_t& c, uint16_t& d, const uint8_t* p,
-                    const uint8_t* end) {
-  for (; p < end; ++p) {
-    uint8_t x = *p;
-    a = Crc16Step(a, x);
-    b = Crc16Step(b, x);
-    c = Crc16Step(c, x);
-    d = Crc16Step(d, x);
-  }
-}
-
-inline void StepAllBut(int lane, uint16_t& a, uint16_t& b, uint16_t& c, uint16_t& d, uint8_t x) {
-  if (lane != 0) a = Crc16Step(a, x);
-  if (lane != 1) b = Crc16Step(b, x);
-  if (lane != 2) c = Crc16Step(c, x);
-  if (lane != 3) d = Crc16Step(d, x);
-}
-
-}  // namespace
-
 uint16_t UpdateLane(uint16_t value, uint8_t skip, uint16_t mask, const uint8_t* chunk, int n) {
   uint16_t crc = value;
   for (int i = 1; i <= n; ++i) {
@@ -69,20 +14,23 @@ void StartLanes(uint16_t lanes[kLaneCount]) {
   for (int k = 0; k < kLaneCount; ++k) lanes[k] = kLanes[k].initial;
 }
 
+// Each byte is tested against the four skips. Splitting every 256 bytes at
+// the skip positions instead measured no faster, at -O2 or -Os: the four
+// table chains bound the speed, and the tests run beside them. Four lanes
+// in one pass run at the speed of one lane alone, about four times as fast
+// as four separate passes (bench/bench_lanes.cpp).
 void UpdateLanes(uint16_t lanes[kLaneCount], const uint8_t* chunk, int n) {
   static_assert(kLaneCount == 4, "UpdateLanes keeps one register per lane");
+  // Locals, so that the registers stay in machine registers and the
+  // processor overlaps the four independent chains.
   uint16_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
-  for (int start = 0; start < n; start += kBlock) {
-    const uint8_t* block = chunk + start;
-    int len = n - start < kBlock ? n - start : kBlock;
-    int pos = 0;
-    for (const SkipPoint& skip : kSkipPlan.point) {
-      if (skip.offset >= len) break;
-      StepAll(a, b, c, d, block + pos, block + skip.offset);
-      StepAllBut(skip.lane, a, b, c, d, block[skip.offset]);
-      pos = skip.offset + 1;
-    }
-    StepAll(a, b, c, d, block + pos, block + len);
+  for (int i = 1; i <= n; ++i) {
+    uint8_t x = chunk[i - 1];
+    int low = i & 0xFF;
+    if (low != kLanes[0].skip) a = Crc16Step(a, x);
+    if (low != kLanes[1].skip) b = Crc16Step(b, x);
+    if (low != kLanes[2].skip) c = Crc16Step(c, x);
+    if (low != kLanes[3].skip) d = Crc16Step(d, x);
   }
   lanes[0] = static_cast<uint16_t>(a ^ kLanes[0].mask);
   lanes[1] = static_cast<uint16_t>(b ^ kLanes[1].mask);
