@@ -17,7 +17,7 @@ bool KitScreenActive();
 // the window's left edge, LF to the next line, wrap at the window's right
 // edge, scroll at its bottom. 07h sounds the bell and takes no cell.
 void KitWrite(const char* text, int len);
-void KitWrite(const char* text);  // zero-terminated
+void KitWrite(const char* text);      // zero-terminated
 void KitWriteLine(const char* text);  // text, then CR LF
 
 // Fills the window with blanks in the text attribute; cursor to its top-left.
@@ -76,6 +76,7 @@ void KitStuffKeys(const char* text);
 
 // Shows the cursor as a thin line (visible) or hides it.
 void KitSetCursorVisible(bool visible);
+bool KitCursorVisible();
 
 // Brings the terminal up to date with video memory and the kit cursor.
 void KitPresent();

@@ -1,0 +1,61 @@
+// The kit's keyboard and presentation: keys come from the terminal through
+// the decoder; the screen is presented before every wait for a key.
+#include "platform/keyboard.h"
+#include "platform/kit.h"
+#include "platform/kit_state.h"
+#include "platform/program.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace {
+
+// An ESC counts as a lone ESC key when no byte of a sequence follows within
+// this time. Terminals send a whole sequence at once; a person cannot type
+// ESC and the next key this fast.
+constexpr int kEscWaitMs = 30;
+
+// Reads what the terminal has, waiting up to waitMs (-1: for ever); an
+// unfinished sequence waits kEscWaitMs at most. False when the input is gone.
+bool FetchInput(int waitMs) {
+  bool pending = KeyboardPending();
+  char buf[64];
+  int room = KeyboardRoom() < static_cast<int>(sizeof buf) ? KeyboardRoom() : sizeof buf;
+  if (room == 0) {  // a sequence longer than any key: give it up
+    KeyboardTimeout();
+    return true;
+  }
+  int n = TerminalRead(buf, room, pending ? kEscWaitMs : waitMs);
+  if (n > 0) KeyboardFeed(buf, n);
+  if (n == 0 && pending) KeyboardTimeout();
+  return n >= 0;
+}
+
+}  // namespace
+
+bool KitKeyPressed() {
+  KitPresent();
+  if (KeyboardHasByte()) return true;
+  FetchInput(0);
+  return KeyboardHasByte();
+}
+
+uint8_t KitReadKeyByte() {
+  while (!KeyboardHasByte()) {
+    KitPresent();
+    // The keyboard is gone (the terminal hung up): nobody can answer.
+    if (!FetchInput(-1)) ProgramExit(200);
+  }
+  return KeyboardTakeByte();
+}
+
+void KitStuffKeys(const char* text) {
+  TerminalStuffKeys(text);
+}
+
+void KitPresent() {
+  TerminalPresent(VideoMemory, Kit.row, Kit.col, Kit.cursorVisible);
+}
+
+void KitInvalidate() {
+  TerminalInvalidate();
+}
