@@ -1,0 +1,72 @@
+#include "payload/extract.h"
+
+#include "dialogs/progress_bar.h"
+#include "driver/run_state.h"
+#include "payload/release_buffer.h"
+#include "platform/dos_file.h"
+#include "platform/file_ops.h"
+
+namespace {
+constexpr uint16_t kChunkSize = 16384;
+
+// The one buffer every chunk of every entry passes through.
+uint8_t ChunkBuffer[kChunkSize];
+
+// The header is trusted by the self-check only for its total, so each entry's
+// offset and size must be shown to name bytes inside the file before they
+// steer a seek or a loop. 64-bit, so that no sum wraps.
+bool EntryInsideFile(uint32_t offset, uint32_t size) {
+  if (offset > INT32_MAX || size > INT32_MAX || InstallerSize < 0) return false;
+  return static_cast<uint64_t>(offset) + size <= static_cast<uint64_t>(InstallerSize);
+}
+
+// Lowers ProgressRemaining by the bytes written and repaints the bar. A header
+// whose entries overlap can write more than the counters expect: saturate
+// rather than wrap, and let the bar clamp at full.
+void CountWritten(uint16_t put) {
+  ProgressRemaining = ProgressRemaining >= INT32_MIN + put
+                          ? static_cast<int32_t>(ProgressRemaining - put)
+                          : INT32_MIN;
+  int64_t done = static_cast<int64_t>(ProgressTotal) - ProgressRemaining;
+  AdvanceProgressBar(done > INT32_MAX ? INT32_MAX : static_cast<int32_t>(done), ProgressTotal);
+}
+
+void Unscramble(uint8_t* bytes, uint16_t count, uint8_t key) {
+  for (uint16_t i = 0; i < count; ++i) bytes[i] ^= key;
+}
+}  // namespace
+
+bool ExtractEntry(int n) {
+  if (n < 1 || n > kEntryCount) return false;
+  const char* name = ReleaseFileName(n);
+  const uint32_t offset = HeaderEntryOffset(ReleaseHeader(), n);
+  const uint32_t size = HeaderEntrySize(ReleaseHeader(), n);
+  if (!EntryInsideFile(offset, size)) return false;
+
+  const int16_t out = DosCreate(name);
+  DosSeek(ReleaseHandle, static_cast<int32_t>(offset));
+  const uint8_t key = EntryKey(ReleaseBuffer, n);
+  bool complete = out >= 0;
+
+  // Left falls by what was asked for, not by what came back, so the loop makes
+  // exactly ceil(size / 16384) passes, and one for an empty entry. A failed
+  // create still reads every chunk; its writes move nothing.
+  int32_t left = static_cast<int32_t>(size);
+  do {
+    const uint16_t request = left > kChunkSize ? kChunkSize : static_cast<uint16_t>(left);
+    left -= request;
+    const uint16_t got = DosRead(ReleaseHandle, request, ChunkBuffer);
+    Unscramble(ChunkBuffer, got, key);
+    const uint16_t put = DosWrite(out, got, ChunkBuffer);
+    CountWritten(put);
+    if (got != request || put != got) complete = false;
+  } while (left > 0);
+
+  // A file that could not be created is not ours to touch: it keeps its date.
+  if (out < 0) return false;
+  DosClose(out);
+  DosSetFileTime(name, PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
+                                       ReleaseTimestamp.day, ReleaseTimestamp.hour,
+                                       ReleaseTimestamp.minute, ReleaseTimestamp.second));
+  return complete;
+}

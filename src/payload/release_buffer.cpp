@@ -1,0 +1,3 @@
+#include "payload/release_buffer.h"
+
+uint8_t ReleaseBuffer[kReleaseBufferSize];

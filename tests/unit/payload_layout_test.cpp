@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "payload/release_layout.h"
+#include "payload_fixture.h"
+#include "platform/file_ops.h"
+
+using payload_test::Bytes;
+
+namespace {
+
+TEST(ReleaseLayout, HeaderFieldsRoundTripLittleEndian) {
+  uint8_t header[kHeaderSize] = {};
+  WriteLE32(header + kTotalSizeField, 0x01020304);
+  for (int n = 1; n <= kEntryCount; ++n) {
+    WriteLE32(header + EntrySizeField(n), 0xA0000000u + n);
+    WriteLE32(header + EntryOffsetField(n), 0x7FFFFF00u + n);
+  }
+  // Raw bytes at the format's offsets: TotalSize at 0, EntrySize[1] at 251,
+  // EntrySize[19] at 323, EntryOffset[1] at 327, EntryOffset[19] at 399.
+  EXPECT_EQ(header[0], 0x04);
+  EXPECT_EQ(header[3], 0x01);
+  EXPECT_EQ(header[251], 0x01);
+  EXPECT_EQ(header[254], 0xA0);
+  EXPECT_EQ(header[323], 19);
+  EXPECT_EQ(header[327], 0x01);
+  EXPECT_EQ(header[399], 0x13);
+  EXPECT_EQ(header[402], 0x7F);
+  EXPECT_EQ(HeaderTotalSize(header), 0x01020304u);
+  for (int n = 1; n <= kEntryCount; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(HeaderEntrySize(header, n), 0xA0000000u + n);
+    EXPECT_EQ(HeaderEntryOffset(header, n), 0x7FFFFF00u + n);
+  }
+}
+
+TEST(ReleaseLayout, EntryNameFieldHoldsLengthNameAndZeros) {
+  uint8_t header[kHeaderSize];
+  std::memset(header, 0xEE, sizeof header);
+  WriteEntryName(header, 12, "USA-EAST.COS");
+  WriteEntryName(header, 1, "TW.EXE");
+  WriteEntryName(header, 2, "ABCDEFGHIJKLMNOP");  // cut to 12
+  const uint8_t* tw = header + 4;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tw), 13),
+            std::string("\x06TW.EXE\0\0\0\0\0\0", 13));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 17), 13),
+            "\x0C"
+            "ABCDEFGHIJKL");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + EntryNameField(12)), 13),
+            "\x0C"
+            "USA-EAST.COS");
+  EXPECT_EQ(header[30], 0xEE);  // entry 3's field is untouched
+}
+
+TEST(ReleaseLayout, TableNamesAreDistinct83Names) {
+  std::set<std::string> names;
+  for (int n = 1; n <= kEntryCount; ++n) {
+    EXPECT_LE(std::strlen(ReleaseFileName(n)), 12u) << n;
+    names.insert(ReleaseFileName(n));
+  }
+  EXPECT_EQ(names.size(), 19u);
+}
+
+TEST(ReleaseLayout, TimestampPacksToFirstOfMarch1993At1700) {
+  const DateTimeRec& t = ReleaseTimestamp;
+  EXPECT_EQ(PackDosDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second), 0x1A618800u);
+}
+
+// Every key byte is a byte of the program image, inside the first 6000
+// bytes that every build's image covers; each entry has its own position.
+TEST(ReleaseKeys, PositionsLieInTheKeyAreaAndDiffer) {
+  std::set<int32_t> positions;
+  for (int n = 1; n <= kEntryCount; ++n) {
+    EXPECT_GE(EntryKeyPosition(n), 64) << n;  // past the fixed ELF file header
+    EXPECT_LT(EntryKeyPosition(n), 6000) << n;
+    positions.insert(EntryKeyPosition(n));
+  }
+  EXPECT_EQ(positions.size(), 19u);
+  EXPECT_GE(kHeaderOffset - HeaderKeyDistance, 64);
+  EXPECT_LT(kFirstEntryOffset - 1 - HeaderKeyDistance, 6000);
+}
+
+TEST(ReleaseKeys, HeaderScrambleIsItsOwnInverseAndReadsOnlyTheKeyArea) {
+  const std::string random = Bytes(kFirstEntryOffset, 7);
+  std::vector<uint8_t> plain(random.begin(), random.end());
+  std::vector<uint8_t> scrambled = plain;
+  ScrambleHeader(scrambled.data());
+
+  // Only header bytes change, each by the image byte HeaderKeyDistance before it.
+  for (int32_t p = 0; p < kFirstEntryOffset; ++p) {
+    const uint8_t key = p >= kHeaderOffset ? plain[p - HeaderKeyDistance] : 0;
+    ASSERT_EQ(scrambled[p], plain[p] ^ key) << p;
+  }
+  std::vector<uint8_t> twice = scrambled;
+  ScrambleHeader(twice.data());
+  EXPECT_EQ(twice, plain);
+
+  // Bytes past the key area do not take part.
+  std::vector<uint8_t> other = plain;
+  for (int32_t p = 6000; p < kHeaderOffset; ++p) other[p] = static_cast<uint8_t>(~other[p]);
+  ScrambleHeader(other.data());
+  EXPECT_TRUE(
+      std::equal(other.begin() + kHeaderOffset, other.end(), scrambled.begin() + kHeaderOffset));
+}
+
+}  // namespace

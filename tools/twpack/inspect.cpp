@@ -1,0 +1,83 @@
+// twpack list, verify and extract: reading an installer file back.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "payload/release_layout.h"
+#include "twpack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+bool Load(const std::string& path, InstallerStart& file) {
+  std::string error;
+  if (ReadInstallerStart(path, file, error)) return true;
+  Fail(error);
+  return false;
+}
+
+// Writes entry n of a well-formed installer into dir, unscrambled.
+bool ExtractOne(std::ifstream& in, const InstallerStart& file, int n, const fs::path& dir) {
+  const uint8_t key = EntryKey(file.bytes.data(), n);
+  uint64_t left = HeaderEntrySize(file.header(), n);
+  const fs::path target = dir / ReleaseFileName(n);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  in.seekg(static_cast<std::streamoff>(HeaderEntryOffset(file.header(), n)));
+  std::vector<char> chunk(1 << 16);
+  while (out && in && left > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    in.read(chunk.data(), static_cast<std::streamsize>(want));
+    for (size_t i = 0; i < want; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
+    out.write(chunk.data(), static_cast<std::streamsize>(want));
+    left -= want;
+  }
+  out.close();
+  if (!in || !out) {
+    Fail(target.string() + ": cannot write it");
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int RunList(const std::string& installer) {
+  InstallerStart file;
+  if (!Load(installer, file)) return kExitFailed;
+  const uint8_t* header = file.header();
+  const uint64_t total = HeaderTotalSize(header);
+  std::printf("TotalSize %llu (%s the file length %llu)\n", static_cast<unsigned long long>(total),
+              total == file.length ? "equals" : "differs from",
+              static_cast<unsigned long long>(file.length));
+  std::printf("%3s  %-12s  %10s  %10s  %s\n", "n", "name", "size", "offset", "header name");
+  for (int n = 1; n <= kEntryCount; ++n) {
+    const std::string stored = HeaderEntryName(header, n);
+    std::printf("%3d  %-12s  %10u  %10u  %s\n", n, ReleaseFileName(n), HeaderEntrySize(header, n),
+                HeaderEntryOffset(header, n), stored.c_str());
+  }
+  return kExitOk;
+}
+
+int RunVerify(const std::string& installer) {
+  InstallerStart file;
+  if (!Load(installer, file)) return kExitFailed;
+  const std::string violation = FirstViolation(file);
+  if (!violation.empty()) return Fail(installer + ": " + violation);
+  std::printf("%s: well formed, %llu bytes, 19 entries\n", installer.c_str(),
+              static_cast<unsigned long long>(file.length));
+  return kExitOk;
+}
+
+int RunExtract(const std::string& installer, const std::string& dir) {
+  InstallerStart file;
+  if (!Load(installer, file)) return kExitFailed;
+  const std::string violation = FirstViolation(file);
+  if (!violation.empty()) return Fail(installer + ": " + violation + "; nothing extracted");
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) return Fail(dir + ": not a directory");
+  std::ifstream in(installer, std::ios::binary);
+  for (int n = 1; n <= kEntryCount; ++n) {
+    if (!ExtractOne(in, file, n, dir)) return kExitFailed;
+  }
+  return kExitOk;
+}

@@ -1,0 +1,211 @@
+// twpack pack: program image + zero gap + scrambled header + 19 entries.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "payload/release_layout.h"
+#include "twpack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr uint64_t kTotalLimit = uint64_t{1} << 31;  // TotalSize must stay below
+constexpr size_t kCopyChunk = 1 << 16;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The regular file in `dir` called `name` without regard to case; an exact
+// spelling wins over other spellings. Two other spellings and no exact one
+// are ambiguous, and refused rather than guessed.
+bool FindReleaseFile(const fs::path& dir, const std::string& name, fs::path& found,
+                     std::string& error) {
+  std::error_code ec;
+  std::vector<fs::path> matches;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string host = it->path().filename().string();
+    if (Upper(host) != name || !fs::is_regular_file(it->path(), ec)) continue;
+    if (host == name) {
+      found = it->path();
+      return true;
+    }
+    matches.push_back(it->path());
+  }
+  if (ec) {
+    error = dir.string() + ": " + ec.message();
+  } else if (matches.empty()) {
+    error = "release file " + name + " not found in " + dir.string();
+  } else if (matches.size() > 1) {
+    error = "release file " + name + " is ambiguous in " + dir.string() + " (" +
+            matches[0].filename().string() + ", " + matches[1].filename().string() + ")";
+  } else {
+    found = matches[0];
+    return true;
+  }
+  return false;
+}
+
+// The output under construction: a temporary file beside OUTPUT, removed
+// unless Commit renames it into place, so a refusal leaves nothing behind.
+class PendingOutput {
+ public:
+  explicit PendingOutput(const std::string& output) : output_(output), temp_(output + ".XXXXXX") {
+    fd_ = mkstemp(temp_.data());
+  }
+  ~PendingOutput() {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_ && fd_ != -1) unlink(temp_.c_str());
+  }
+  bool ok() const { return fd_ >= 0; }
+
+  bool Write(const void* data, size_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+      const ssize_t n = write(fd_, bytes, count);
+      if (n <= 0) return false;
+      bytes += n;
+      count -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool WriteAt(off_t offset, const void* data, size_t count) {
+    return lseek(fd_, offset, SEEK_SET) == offset && Write(data, count);
+  }
+  // Gives the file the image's permission bits and moves it to OUTPUT.
+  bool Commit(mode_t mode) {
+    if (fchmod(fd_, mode) != 0 || close(fd_) != 0) return false;
+    fd_ = -2;  // closed, but the temporary still exists until renamed
+    if (std::rename(temp_.c_str(), output_.c_str()) != 0) {
+      unlink(temp_.c_str());
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  std::string output_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Program image, padded with zeros, plus room for the header: the first
+// 46403 bytes of the installer file, the key bytes among them.
+bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mode,
+               std::string& error) {
+  struct stat st {};
+  if (stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = image + ": not found or not a regular file";
+    return false;
+  }
+  if (st.st_size >= kHeaderOffset) {
+    error = image + ": the image is " + std::to_string(st.st_size) +
+            " bytes; it must end before the header at offset " + std::to_string(kHeaderOffset);
+    return false;
+  }
+  if (st.st_size < kKeyAreaEnd) {
+    error = image + ": the image is " + std::to_string(st.st_size) + " bytes; the key bytes need " +
+            "at least " + std::to_string(kKeyAreaEnd);
+    return false;
+  }
+  start.assign(kFirstEntryOffset, 0);
+  std::ifstream in(image, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(start.data()), st.st_size)) {
+    error = image + ": cannot read it";
+    return false;
+  }
+  mode = st.st_mode & 0777;
+  return true;
+}
+
+// Copies one release file into the output, every byte XORed with `key`.
+// Returns the bytes copied through `size`.
+bool CopyScrambled(const fs::path& file, uint8_t key, PendingOutput& out, uint64_t& size,
+                   std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot open it";
+    return false;
+  }
+  std::vector<char> chunk(kCopyChunk);
+  size = 0;
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i < got; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
+    if (got > 0 && !out.Write(chunk.data(), got)) {
+      error = "cannot write the output";
+      return false;
+    }
+    size += got;
+  }
+  if (!in.eof()) {
+    error = file.string() + ": read error";
+    return false;
+  }
+  return true;
+}
+
+bool TotalFits(uint64_t total, std::string& error) {
+  if (total < kTotalLimit) return true;
+  error = "the installer would be " + std::to_string(total) + " bytes; it must stay below 2^31 (" +
+          std::to_string(kTotalLimit) + ")";
+  return false;
+}
+}  // namespace
+
+int RunPack(const std::string& image, const std::string& releaseDir, const std::string& output) {
+  std::string error;
+  std::vector<uint8_t> start;
+  mode_t mode = 0;
+  if (!ReadImage(image, start, mode, error)) return Fail(error);
+
+  std::error_code ec;
+  if (!fs::is_directory(releaseDir, ec))
+    return Fail("release directory " + releaseDir + " not found");
+  // Find every file and check the total before the output is begun.
+  std::vector<fs::path> files(kEntryCount);
+  uint64_t total = kFirstEntryOffset;
+  for (int n = 1; n <= kEntryCount; ++n) {
+    if (!FindReleaseFile(releaseDir, ReleaseFileName(n), files[n - 1], error)) {
+      return Fail(error);
+    }
+    total += fs::file_size(files[n - 1], ec);
+    if (ec) return Fail(files[n - 1].string() + ": " + ec.message());
+    if (!TotalFits(total, error)) return Fail(error);
+  }
+
+  PendingOutput out(output);
+  if (!out.ok()) return Fail(output + ": cannot create it beside its final name");
+  if (!out.Write(start.data(), start.size())) return Fail("cannot write the output");
+
+  // The plain header, filled as the entries are copied; the file itself may
+  // change meanwhile, so the sizes are the bytes actually copied.
+  uint8_t* header = start.data() + kHeaderOffset;
+  uint64_t offset = kFirstEntryOffset;
+  for (int n = 1; n <= kEntryCount; ++n) {
+    uint64_t size = 0;
+    if (!CopyScrambled(files[n - 1], EntryKey(start.data(), n), out, size, error) ||
+        !TotalFits(offset + size, error)) {
+      return Fail(error);
+    }
+    WriteEntryName(header, n, ReleaseFileName(n));
+    WriteLE32(header + EntrySizeField(n), static_cast<uint32_t>(size));
+    WriteLE32(header + EntryOffsetField(n), static_cast<uint32_t>(offset));
+    offset += size;
+  }
+  WriteLE32(header + kTotalSizeField, static_cast<uint32_t>(offset));
+  ScrambleHeader(start.data());
+  if (!out.WriteAt(kHeaderOffset, header, kHeaderSize) || !out.Commit(mode)) {
+    return Fail(output + ": cannot write it");
+  }
+  return kExitOk;
+}
