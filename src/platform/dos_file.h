@@ -9,8 +9,11 @@
 enum DosErrorCode : int16_t {
   kDosFileNotFound = 2,
   kDosPathNotFound = 3,
+  kDosTooManyFiles = 4,
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
+  kDosNotSameDevice = 17,
+  kDosNoMoreFiles = 18,
 };
 
 // Opens an existing file for read/write access with sharing allowed.

@@ -11,11 +11,13 @@ int DosDelete(const char* name);
 int DosRename(const char* from, const char* to);
 
 // Sets the attributes to none: clears read-only (sets the owner-write bit).
+// Only regular files: a link is refused, so its target keeps its mode.
 int DosClearAttributes(const char* name);
 
-// Opens the file by name with read/write access (so a read-only file fails),
-// sets its access and modification times to the packed DOS date/time (local
-// time; date in the high 16 bits, time in the low 16 bits) and closes it.
+// Sets the access and modification times to the packed DOS date/time (local
+// time; date in the high 16 bits, time in the low 16 bits). Refuses what the
+// read/write open of DOS would refuse: a read-only file, a directory. A link
+// gets its own times; its target is not touched.
 int DosSetFileTime(const char* name, uint32_t packedDateTime);
 
 // One level, mode 0777 & ~umask.
