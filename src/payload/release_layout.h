@@ -82,22 +82,28 @@ static_assert(ReleaseTimestamp.hour * 2048 + ReleaseTimestamp.minute * 32 +
               kReleaseDosTime);
 
 // Scrambling keys are bytes of the program image itself. Every image the
-// build can produce is far longer than 6000 bytes (ELF headers, dynamic
-// symbols and strings, then code), so keys taken below this bound never fall
-// into the zero gap, where XOR would leave the bytes as they are.
+// build can produce is far longer than 6000 bytes, so keys taken below this
+// bound never fall into the zero gap, where XOR would leave the bytes as
+// they are.
 constexpr int32_t kKeyAreaEnd = 6000;
 
+// Both key rules aim at the top of the key area. The image begins with the
+// ELF and program headers and the dynamic linking tables, which are mostly
+// zero bytes; machine code follows (at about 4500 in the current image, see
+// `readelf -S`), and roughly four of its five bytes are nonzero. The tables
+// grow by about 60 bytes per imported function, so the keys sit as late as
+// the bound allows.
+
 // Header byte p (46000..46402) is XORed with the image byte at
-// p - HeaderKeyDistance, that is with bytes 4000..4402: past the ELF and
-// program headers, inside the dynamic linking tables, and well below 6000.
-constexpr int32_t HeaderKeyDistance = 42000;
+// p - HeaderKeyDistance, that is with bytes 5590..5992.
+constexpr int32_t HeaderKeyDistance = 40410;
 static_assert(HeaderKeyDistance > kHeaderSize && HeaderKeyDistance < kHeaderOffset);
 static_assert(kFirstEntryOffset - 1 - HeaderKeyDistance < kKeyAreaEnd);
 
-// EntryKey of entry n is the image byte at 1000 + 223n (1223..5237): one
-// position per entry, spread over the key area, never shared.
+// EntryKey of entry n is the image byte at 5100 + 41n (5141..5879): one
+// position per entry, never shared.
 constexpr int32_t EntryKeyPosition(int n) {
-  return 1000 + 223 * n;
+  return 5100 + 41 * n;
 }
 static_assert(EntryKeyPosition(kEntryCount) < kKeyAreaEnd);
 

@@ -55,9 +55,8 @@ inline std::vector<uint8_t> BuildInstaller(const std::vector<std::string>& entri
     offset += static_cast<uint32_t>(entry.size());
   }
   WriteLE32(header + kTotalSizeField, offset);
-  const uint8_t* start = file.data();
   for (int n = 1; n <= kEntryCount; ++n) {
-    const uint8_t key = EntryKey(start, n);
+    const uint8_t key = EntryKey(file.data(), n);
     for (char c : entries[n - 1]) file.push_back(static_cast<uint8_t>(c) ^ key);
   }
   ScrambleHeader(file.data());

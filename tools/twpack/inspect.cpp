@@ -48,11 +48,15 @@ int RunList(const std::string& installer) {
   std::printf("TotalSize %llu (%s the file length %llu)\n", static_cast<unsigned long long>(total),
               total == file.length ? "equals" : "differs from",
               static_cast<unsigned long long>(file.length));
-  std::printf("%3s  %-12s  %10s  %10s  %s\n", "n", "name", "size", "offset", "header name");
+  // The key column shows how each entry is stored; a key of 00 means the
+  // image has a zero byte at that entry's key position.
+  std::printf("%3s  %-12s  %10s  %10s  %3s  %s\n", "n", "name", "size", "offset", "key",
+              "header name");
   for (int n = 1; n <= kEntryCount; ++n) {
     const std::string stored = HeaderEntryName(header, n);
-    std::printf("%3d  %-12s  %10u  %10u  %s\n", n, ReleaseFileName(n), HeaderEntrySize(header, n),
-                HeaderEntryOffset(header, n), stored.c_str());
+    std::printf("%3d  %-12s  %10u  %10u  %02X   %s\n", n, ReleaseFileName(n),
+                HeaderEntrySize(header, n), HeaderEntryOffset(header, n),
+                EntryKey(file.bytes.data(), n), stored.c_str());
   }
   return kExitOk;
 }
