@@ -12,15 +12,17 @@ enum DosAttribute : uint8_t {
 };
 
 // One search result, and the place of the search in its directory.
+// Plain data: FindFirst fills it. (Default member initializers would make
+// every declaration copy a 4.6 KB zero template into place.)
 struct SearchRec {
-  uint8_t attr = 0;     // kAttrReadOnly when the owner-write bit is clear, plus kAttrArchive
-  uint32_t time = 0;    // last-write time, packed DOS date (high 16) and time (low 16), local
-  int32_t size = 0;     // clamped to 2^31 - 1
-  char name[256] = {};  // the host name as it stands
+  uint8_t attr;     // kAttrReadOnly when the owner-write bit is clear, plus kAttrArchive
+  uint32_t time;    // last-write time, packed DOS date (high 16) and time (low 16), local
+  int32_t size;     // clamped to 2^31 - 1
+  char name[256];  // the host name as it stands
 
   // Search position, private to the platform layer.
-  char dir[4096] = {};
-  char pattern[256] = {};
+  char dir[4096];
+  char pattern[256];
 };
 
 // 0 when the last FindFirst/FindNext found an entry, nonzero otherwise.

@@ -9,9 +9,9 @@ struct PString {
   uint8_t len = 0;
   // text[len] is always 0, so a PString can be handed to the platform layer,
   // which takes zero-terminated names.
-  char text[256] = {};
+  char text[256];
 
-  PString() = default;
+  PString() { text[0] = 0; }
   PString(const char* s) { Assign(s); }  // NOLINT: literals convert on purpose
 
   const char* c_str() const { return text; }

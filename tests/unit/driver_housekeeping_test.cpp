@@ -136,7 +136,9 @@ TEST(DiskSpace, Arithmetic) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DiskSpaceSuffices(c.available, c.required), c.suffices) << c.available;
-    if (!c.suffices) EXPECT_EQ(ShortfallKilobytes(c.available, c.required), c.kilobytes);
+    if (!c.suffices) {
+      EXPECT_EQ(ShortfallKilobytes(c.available, c.required), c.kilobytes);
+    }
   }
 }
 
