@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +48,12 @@ char signalRestore[256];
 volatile sig_atomic_t signalRestoreLen = 0;
 volatile sig_atomic_t resized = 0;
 
+// While the terminal is ours, SIGWINCH stays blocked except inside the wait
+// for input (ppoll), so a resize that comes between a presentation and the
+// wait still wakes it.
+sigset_t maskAsFound;
+sigset_t maskInWait;  // maskAsFound without SIGWINCH
+
 void OnResize(int) {
   resized = 1;
 }
@@ -67,6 +74,16 @@ void Handle(int sig, void (*handler)(int)) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a resize wakes a blocked key wait
   sigaction(sig, &sa, nullptr);
+}
+
+void WatchResize() {
+  Handle(SIGWINCH, OnResize);
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &maskAsFound);
+  maskInWait = maskAsFound;
+  sigdelset(&maskInWait, SIGWINCH);
 }
 
 void ReadSize() {
@@ -211,14 +228,14 @@ bool TerminalMonochrome() {
 void TerminalTakeOver() {
   if (active || !haveOriginal) return;
   EnterRawMode();
+  active = 1;  // from here on a signal restores the modes
   ReadSize();
-  Handle(SIGWINCH, OnResize);
+  WatchResize();
   OutResetAttr();
   OutClearScreen();
   ForgetTerminalState();
   OutFlush();
   BuildSignalRestore();
-  active = 1;
 }
 
 bool TerminalActive() {
@@ -260,7 +277,9 @@ void TerminalBell() {
 
 int TerminalRead(char* buf, int cap, int timeoutMs) {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
+  struct timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  int ready =
+      active ? ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &maskInWait) : poll(&p, 1, timeoutMs);
   if (ready < 0) return errno == EINTR ? 0 : -1;
   if (ready == 0) return 0;
   ssize_t n = read(STDIN_FILENO, buf, static_cast<size_t>(cap));
@@ -280,6 +299,7 @@ void TerminalRestore() {
     OutFlush();
     active = 0;                                   // from here on a signal leaves the terminal alone
     tcsetattr(STDIN_FILENO, TCSANOW, &original);  // TCSAFLUSH would drop typed-ahead keys
+    sigprocmask(SIG_SETMASK, &maskAsFound, nullptr);
   }
   PushStuffedKeys();
 }

@@ -1,0 +1,256 @@
+// The screen kit on a real terminal: what the probe programs draw arrives as
+// the right glyphs and colours, keys arrive as their KeyCodes, and every way
+// out leaves the terminal usable.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+
+#include "harness/pty_session.h"
+#include "harness/run_program.h"
+#include "harness/terminal_keys.h"
+
+namespace twtest {
+namespace {
+
+// The modes a shell relies on: what the program found must be what it leaves.
+void ExpectModesAsFound(const PtySession& s) {
+  termios now{};
+  ASSERT_TRUE(s.CurrentTermios(&now));
+  const termios& was = s.InitialTermios();
+  EXPECT_EQ(now.c_iflag, was.c_iflag);
+  EXPECT_EQ(now.c_oflag, was.c_oflag);
+  EXPECT_EQ(now.c_lflag, was.c_lflag);
+  EXPECT_EQ(now.c_cc[VMIN], was.c_cc[VMIN]);
+}
+
+class ScreenProbe : public ::testing::Test {
+ protected:
+  void StartProbe(LaunchOptions options = {}) {
+    if (options.argv.empty()) options.argv = {BinPath("screen_probe")};
+    ASSERT_TRUE(s.Start(options));
+    ASSERT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
+  }
+  PtySession s;
+};
+
+TEST_F(ScreenProbe, CodePage437ArrivesAsUnicodeGlyphs) {
+  StartProbe();
+  EXPECT_EQ(s.Text(4, 2, 6), "■∙☺⌂─┌");
+  EXPECT_EQ(s.Text(2, 0, 3), "┌──");
+  EXPECT_EQ(s.Text(23, 78, 2), "─┘");
+  EXPECT_EQ(s.Text(12, 79, 1), "│");
+  // The kit's framed box: double horizontals, single verticals.
+  EXPECT_EQ(s.Text(7, 39, 3), "╒══");
+  EXPECT_EQ(s.Text(7, 59, 1), "╕");
+  EXPECT_EQ(s.Text(9, 39, 1), "│");
+  EXPECT_EQ(s.Text(11, 39, 1), "╘");
+  EXPECT_EQ(s.Text(11, 59, 1), "╛");
+  EXPECT_EQ(s.Text(0, 0, 20), "PROBE: F10-Continue ");
+  EXPECT_FALSE(s.CursorVisible());
+  s.Send("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(ScreenProbe, AttrCodesArriveInTheirColours) {
+  StartProbe();
+  struct {
+    int row, col;
+    uint8_t attr;
+  } cells[] = {
+      {6, 2, 7},    {6, 10, 3}, {6, 18, 14}, {6, 26, 112},  // AttrCode 7, 131, 132, 212
+      {0, 0, 14},   {0, 10, 3}, {0, 30, 7},                 // help line: key, text, blanks
+      {7, 2, 0x01}, {4, 2, 14},
+  };
+  for (const auto& c : cells) {
+    EXPECT_EQ(DosAttribute(s.CellAt(c.row, c.col)), c.attr) << c.row << "," << c.col;
+  }
+  // Bright yellow is a colour of its own on a 256-colour terminal, not bold.
+  EXPECT_EQ(s.CellAt(6, 18).fg, 11);
+  EXPECT_FALSE(s.CellAt(6, 18).bold);
+}
+
+TEST_F(ScreenProbe, NoColorShowsTheMonochromeRendering) {
+  StartProbe({.argv = {BinPath("screen_probe")}, .setEnv = {{"NO_COLOR", "1"}}});
+  auto plain = [](const Cell& c) { return !c.bold && !c.reverse && !c.underline && !c.conceal; };
+  EXPECT_TRUE(plain(s.CellAt(6, 2))) << "AttrCode 7";
+  EXPECT_TRUE(plain(s.CellAt(6, 10))) << "AttrCode 131 maps to 7";
+  EXPECT_TRUE(s.CellAt(6, 18).bold) << "AttrCode 132 maps to 15";
+  EXPECT_FALSE(s.CellAt(6, 18).reverse);
+  EXPECT_TRUE(s.CellAt(6, 26).reverse) << "AttrCode 212 is black on grey";
+  EXPECT_TRUE(s.CellAt(7, 2).underline) << "blue foreground";
+  EXPECT_TRUE(s.CellAt(7, 10).conceal) << "black on black";
+  EXPECT_TRUE(s.CellAt(0, 0).bold) << "help line key, yellow";
+  for (int col : {2, 10, 18, 26}) {
+    EXPECT_EQ(s.CellAt(6, col).fg, kDefaultColour) << "no colour at column " << col;
+    EXPECT_EQ(s.CellAt(6, col).bg, kDefaultColour) << "no colour at column " << col;
+  }
+}
+
+TEST_F(ScreenProbe, LastScreenStaysAfterTheRun) {
+  StartProbe();
+  s.Send("x");
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_FALSE(s.AltScreenUsed());
+  EXPECT_EQ(s.Text(24, 0, 4), "DONE");
+  EXPECT_EQ(s.Text(2, 0, 3), "┌──");
+  EXPECT_EQ(s.Text(4, 2, 2), "■∙");
+  EXPECT_EQ(s.CursorRow(), 22);
+  EXPECT_EQ(s.CursorCol(), 0);
+  EXPECT_FALSE(s.CursorVisible()) << "the cursor stays as the program left it";
+  ExpectModesAsFound(s);
+}
+
+TEST_F(ScreenProbe, SigtermRestoresTheTerminal) {
+  StartProbe();
+  ASSERT_EQ(kill(s.Pid(), SIGTERM), 0);
+  EXPECT_EQ(s.WaitExit(), 200);
+  ExpectModesAsFound(s);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_EQ(s.CursorCol(), 0);
+  EXPECT_TRUE(s.ScreenContains("┌──")) << "the screen is left standing";
+}
+
+TEST_F(ScreenProbe, SmallerTerminalShowsWhatFitsAndResizeRedraws) {
+  StartProbe();
+  s.Resize(20, 60);
+  EXPECT_TRUE(s.WaitForTextAt(2, 0, "┌───")) << s.ScreenDump();
+  EXPECT_TRUE(s.WaitForTextAt(19, 0, "│")) << s.ScreenDump();
+  EXPECT_TRUE(s.Running());
+  s.Resize(25, 80);
+  EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
+  EXPECT_EQ(s.Text(2, 79, 1), "┐");
+  s.Send("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(ScreenProbe, StuffedKeysAreReadByTheShell) {
+  std::string script = BinPath("screen_probe") + " stuff; read line; echo \"GOT:$line\"";
+  StartProbe({.argv = {"/bin/sh", "-c", script}});
+  s.Send("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+  // At the cursor the probe left on row 22: the keys were not echoed before
+  // the shell read them.
+  EXPECT_EQ(s.Text(22, 0, 7), "GOT:TW ") << s.ScreenDump();
+}
+
+TEST(NotATerminal, OneLineAndExitCode200) {
+  RunResult r = RunProgram({.argv = {BinPath("screen_probe")}});
+  EXPECT_EQ(r.exitCode, 200);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Tarnwick Install needs a terminal: standard input and output must be a terminal.\n");
+}
+
+TEST(KeyProbe, EveryKeyArrivesAsItsKeyCode) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int code;
+  } keys[] = {
+      {"F1", keys::kF1, 187},
+      {"F2", keys::kF2, 188},
+      {"F3", keys::kF3, 189},
+      {"F4", keys::kF4, 190},
+      {"F5", keys::kF5, 191},
+      {"F6", keys::kF6, 192},
+      {"F7", keys::kF7, 193},
+      {"F8", keys::kF8, 194},
+      {"F9", keys::kF9, 195},
+      {"F10", keys::kF10, 196},
+      {"Home", keys::kHome, 199},
+      {"Up", keys::kUp, 200},
+      {"PgUp", keys::kPgUp, 201},
+      {"Left", keys::kLeft, 203},
+      {"Right", keys::kRight, 205},
+      {"End", keys::kEnd, 207},
+      {"Down", keys::kDown, 208},
+      {"PgDn", keys::kPgDn, 209},
+      {"Ins", keys::kIns, 210},
+      {"Del", keys::kDel, 211},
+      {"app Up", keys::kUpApp, 200},
+      {"app End", keys::kEndApp, 207},
+      {"linux F1", "\x1B[[A", 187},
+      {"rxvt F1", "\x1B[11~", 187},
+      {"rxvt Home", "\x1B[7~", 199},
+      {"lone ESC", keys::kEsc, 27},
+      {"Backspace DEL", "\x7F", 8},
+      {"Backspace BS", "\x08", 8},
+      {"Enter", keys::kEnter, 13},
+      {"Ctrl-C", "\x03", 3},
+      {"a", "a", 97},
+      {"e acute", "\xC3\xA9", 130},
+      {"Alt+A",
+       "\x1B"
+       "a",
+       158},
+  };
+  PtySession s;
+  ASSERT_TRUE(s.Start({.argv = {BinPath("key_probe")}}));
+  ASSERT_TRUE(s.WaitForTextAt(0, 0, "n=0 ")) << s.ScreenDump();
+  int n = 0;
+  for (const auto& k : keys) {
+    s.Send(k.bytes);
+    std::string shown = "n=" + std::to_string(++n) + " k=" + std::to_string(k.code) + " ";
+    ASSERT_TRUE(s.WaitForTextAt(0, 0, shown)) << k.name << ": " << s.Row(0);
+  }
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+class FieldProbe : public ::testing::Test {
+ protected:
+  void StartField(std::string width, std::string value = "") {
+    ASSERT_TRUE(s.Start({.argv = {BinPath("field_probe"), width, value}}));
+    ASSERT_TRUE(s.WaitForTextAt(23, 0, "EDIT")) << s.ScreenDump();
+  }
+  // Sends one key and waits until the terminal cursor has moved to col.
+  void Key(const std::string& bytes, int col) {
+    s.Send(bytes);
+    for (int i = 0; i < 50 && s.CursorCol() != col; ++i) s.Pump(20);
+    ASSERT_EQ(s.CursorCol(), col) << "after " << bytes;
+  }
+  PtySession s;
+};
+
+TEST_F(FieldProbe, AgreementFieldOnTheTerminal) {
+  StartField("5");
+  EXPECT_TRUE(s.CursorVisible()) << "the cursor shows while the field waits";
+  EXPECT_EQ(s.CursorRow(), 17);
+  EXPECT_EQ(s.CursorCol(), 12);
+  for (int c = 12; c < 17; ++c) EXPECT_EQ(DosAttribute(s.CellAt(17, c)), 112) << c;
+  Key("agree", 17);
+  s.Send("x");
+  s.Pump(100);
+  EXPECT_EQ(s.BellCount(), 1) << "a key on a full field rings";
+  EXPECT_EQ(s.Text(17, 12, 6), "agree ");
+  Key(keys::kBackspace, 16);
+  s.Send(keys::kEnter);
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Text(23, 0, 20), "TEXT=[agre ] EXIT=13");
+  EXPECT_EQ(DosAttribute(s.CellAt(17, 12)), 14) << "the field is back in its own attribute";
+  EXPECT_FALSE(s.CursorVisible());
+}
+
+TEST_F(FieldProbe, DirectoryFieldKeepsItsWidth) {
+  StartField("56", "C:\\TARNWIK");
+  Key(keys::kEnd, 22);
+  Key("\\NEW", 26);
+  Key(keys::kHome, 12);
+  Key(keys::kDel, 12);
+  s.Send(keys::kF10);
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Text(23, 0, 72), "TEXT=[:\\TARNWIK\\NEW" + std::string(43, ' ') + "] EXIT=196");
+}
+
+TEST_F(FieldProbe, EscEndsEditing) {
+  StartField("5", "ab");
+  Key(keys::kRight, 13);
+  s.Send(keys::kEsc);
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Text(23, 0, 20), "TEXT=[ab   ] EXIT=27");
+}
+
+}  // namespace
+}  // namespace twtest

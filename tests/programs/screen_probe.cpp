@@ -1,0 +1,40 @@
+// Draws a screen that shows the presenter's work, then waits for a key.
+//   screen_probe           any key ends the run with exit code 0
+//   screen_probe stuff     the key also leaves "TW" and Enter for the shell
+// The frame, CP437 glyphs and the four AttrCodes sit at fixed places that the
+// terminal tests read back; "READY" on row 24 says the screen is complete.
+#include <cstring>
+
+#include "platform/kit.h"
+#include "platform/program.h"
+#include "screen/attributes.h"
+#include "screen/boxes.h"
+#include "screen/cells.h"
+#include "screen/display.h"
+#include "screen/help_line.h"
+#include "screen/keys.h"
+
+int main(int argc, char** argv) {
+  InitProgram(argc, argv);
+  KitStart();
+  DetectDisplay();
+  KitClearWindow();
+  CursorOff();
+  ShowHelpLine("\x01PROBE: F10\x01-Continue");
+  DrawBox(2, 0, 20, 78);
+  WriteAt("\xFE\xF9\x01\x7F\xC4\xDA", 4, 2, kAttrHighlight);  // squares, dot, smiley, house, box
+  WriteAt("plain", 6, 2, kAttrPlain);
+  WriteAt("frame", 6, 10, kAttrFrame);
+  WriteAt("words", 6, 18, kAttrHighlight);
+  WriteAt("field", 6, 26, kAttrEditing);
+  KitDirectWrite("under", 5, 8, 3, 0x01);  // row 7, column 2: blue, underlined in monochrome
+  KitDirectWrite("gone", 4, 8, 11, 0x00);  // row 7, column 10: black on black, invisible
+  KitFramedBox(40, 8, 60, 12, 0x70, 0x70, "");
+  WriteAt("READY", 24, 0, kAttrPlain);
+  ReadKeyCode();
+  bool stuff = argc > 1 && strcmp(argv[1], "stuff") == 0;
+  if (stuff) KitStuffKeys("TW\r");
+  WriteAt("DONE", 24, 0, kAttrPlain);
+  KitCursorOnScreen(1, 23);
+  ProgramExit(0);
+}
