@@ -57,7 +57,7 @@ TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
   ASSERT_TRUE(fs::is_directory(made));
   ExpectInstalled(made);
   std::string state = ReadFile(start + "/TARNWIK.INS");
-  EXPECT_EQ(state, fs::canonical(start).string() + "\r\n" + Upper(target) + "\r\n");
+  EXPECT_EQ(state, Upper(fs::canonical(start).string()) + "\r\n" + Upper(target) + "\r\n");
   EXPECT_EQ(ReadFile(made + "/TARNWIK.INS"), state);
 
   EXPECT_EQ(session.Text(5, 5, 32), "The software is being installed.");
@@ -164,7 +164,7 @@ TEST_F(InstallRoad, DirectoryThatCannotBeMadeKeepsTheScreen) {
   ASSERT_TRUE(session.WaitForTextAt(21, 5, message)) << session.ScreenDump();
   EXPECT_TRUE(session.ScreenContains("DIRECTORY TO INSTALL TARNWICK"));
   EXPECT_EQ(ReadFile(start + "/TARNWIK.INS"),
-            fs::canonical(start).string() + "\r\n" + Upper(bad) + "\r\n");
+            Upper(fs::canonical(start).string()) + "\r\n" + Upper(bad) + "\r\n");
   EXPECT_FALSE(fs::exists(temp / "one"));
 
   session.Send(keys::kEsc);

@@ -13,6 +13,13 @@ namespace fs = std::filesystem;
 namespace twtest {
 namespace {
 
+// The screen's text without the blank rows below it.
+std::string Shown(const PtySession& s) {
+  std::string dump = s.ScreenDump();
+  while (!dump.empty() && dump.back() == '\n') dump.pop_back();
+  return dump;
+}
+
 using Startup = InstallerTest;
 
 // A copy of the installer, changed by `damage`, run from the start directory.
@@ -47,7 +54,7 @@ TEST_F(Startup, DamagedInstallerFileEndsWithItsLine) {
     PtySession s;
     ASSERT_TRUE(s.Start({.argv = {copy}, .workDir = temp.path()}));
     EXPECT_EQ(s.WaitExit(), 200) << d.name;
-    EXPECT_EQ(s.ScreenDump(), d.line) << d.name;
+    EXPECT_EQ(Shown(s), d.line) << d.name;
     EXPECT_FALSE(FileExists(temp / "TARNWIK.INS")) << d.name;
   }
 }
@@ -57,7 +64,7 @@ TEST_F(Startup, AnyParameterIsRefusedAfterTheStateFileIsRead) {
   std::string before = ReadFile(start + "/TARNWIK.INS");
   ASSERT_TRUE(session.Start({.argv = {start + "/TW152OS2.EXE", "x"}, .workDir = start}));
   EXPECT_EQ(session.WaitExit(), 200);
-  EXPECT_EQ(session.ScreenDump(), "No parameters are applicable");
+  EXPECT_EQ(Shown(session), "No parameters are applicable");
   EXPECT_EQ(ReadFile(start + "/TARNWIK.INS"), before);
 }
 
@@ -75,7 +82,7 @@ TEST_F(Startup, FailureLineAppearsWhereTheInstallerWasStarted) {
   ASSERT_TRUE(session.Start({.argv = {"/bin/sh", "-c", "echo first; ./TW152OS2.EXE x; echo last"},
                              .workDir = start}));
   EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(session.ScreenDump(), "first\nNo parameters are applicable\nlast");
+  EXPECT_EQ(Shown(session), "first\nNo parameters are applicable\nlast");
 }
 
 TEST_F(Startup, NeedsATerminal) {
