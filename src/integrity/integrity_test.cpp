@@ -55,16 +55,6 @@ void WriteLines(const ScreenLine (&lines)[N]) {
   for (const ScreenLine& line : lines) WriteAt(line.text, line.row, line.col, line.attr);
 }
 
-void DrawTestScreen() {
-  DrawScreenHead(kTitle);
-  WriteLines(kTestLines);
-  DrawBox(12, 10, 4, 59);
-  DrawProgressTrack();
-  WriteAt("INTEGRITY TEST", 12, 11, kAttrFrame);
-  ShowHelpLine(kTestHelp);
-  KitPresent();  // the trailer read comes before the first repaint of the bar
-}
-
 // True when the archive opens, its whole trailer reads, and all four lanes
 // match the trailer's values.
 bool ArchivePasses(const SearchRec& archiveEntry) {
@@ -104,8 +94,18 @@ void AskInstallAnyway() {
 
 }  // namespace
 
+void DrawIntegrityTestScreen() {
+  DrawScreenHead(kTitle);
+  WriteLines(kTestLines);
+  DrawBox(12, 10, 4, 59);
+  DrawProgressTrack();
+  WriteAt("INTEGRITY TEST", 12, 11, kAttrFrame);
+  ShowHelpLine(kTestHelp);
+  KitPresent();  // the trailer read comes before the first repaint of the bar
+}
+
 void RunIntegrityTest(const SearchRec& archiveEntry) {
-  DrawTestScreen();
+  DrawIntegrityTestScreen();
   if (!ArchivePasses(archiveEntry)) AskInstallAnyway();
   KitClearWindow();
   CursorOff();

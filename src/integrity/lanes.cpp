@@ -15,10 +15,11 @@ void StartLanes(uint16_t lanes[kLaneCount]) {
 }
 
 // Each byte is tested against the four skips. Splitting every 256 bytes at
-// the skip positions instead measured no faster, at -O2 or -Os: the four
-// table chains bound the speed, and the tests run beside them. Four lanes
-// in one pass run at the speed of one lane alone, about four times as fast
-// as four separate passes (bench/bench_lanes.cpp).
+// the skip positions instead came out within a few per cent, at -O2 and -Os,
+// for more code: the four table chains bound the speed, and the tests run
+// beside them. Four lanes in one pass run at nearly the speed of one lane
+// alone, about four times as fast as four separate passes
+// (bench/bench_lanes.cpp: ~300 MB/s against ~80 MB/s).
 void UpdateLanes(uint16_t lanes[kLaneCount], const uint8_t* chunk, int n) {
   static_assert(kLaneCount == 4, "UpdateLanes keeps one register per lane");
   // Locals, so that the registers stay in machine registers and the

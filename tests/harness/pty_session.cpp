@@ -309,7 +309,6 @@ static int ColourIndex(VTermScreen* screen, VTermState* state, VTermColor colour
 
 Cell PtySession::CellAt(int row, int col) const {
   Cell cell;
-  cell.text = " ";
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return cell;
   VTermScreenCell c;
   if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) return cell;

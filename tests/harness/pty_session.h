@@ -40,7 +40,7 @@ inline constexpr int kDefaultTimeoutMs = 5000;
 inline constexpr int kDefaultColour = -1;
 
 struct Cell {
-  std::string text;  // the character as UTF-8; " " for an empty cell
+  std::string text = " ";  // the character as UTF-8; " " for an empty cell
   int fg = kDefaultColour;
   int bg = kDefaultColour;
   bool bold = false;
