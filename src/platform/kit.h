@@ -63,7 +63,8 @@ void KitHighlightWrite(const char* text, int len, int row, int col, const uint8_
 // True when the kit sees a monochrome display (fewer than 8 colours or NO_COLOR).
 bool KitIsMonochrome();
 
-// True when a key is waiting; the key is not removed.
+// True when a key is waiting; the key is not removed. Waits for nothing and
+// presents nothing: a caller that polls it as a wait presents first.
 bool KitKeyPressed();
 
 // Waits for and returns the next BIOS key byte (an extended key arrives as 0

@@ -32,8 +32,10 @@ bool FetchInput(int waitMs) {
 
 }  // namespace
 
+// Does not present: the screens discard typed-ahead keys with this test, and
+// a screen shown before the discard ends could have its first keys thrown
+// away. The wait for a key that follows presents it.
 bool KitKeyPressed() {
-  KitPresent();
   if (KeyboardHasByte()) return true;
   FetchInput(0);
   return KeyboardHasByte();
