@@ -31,10 +31,10 @@ test-asan: deps
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
-	@sh scripts/demo.sh $(BUILD) fresh
+	@bash scripts/demo.sh $(BUILD) fresh
 
 demo-upgrade: build
-	@sh scripts/demo.sh $(BUILD) upgrade
+	@bash scripts/demo.sh $(BUILD) upgrade
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_lanes

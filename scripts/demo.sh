@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Builds a sample release, packs and seals it, and runs the installer on it in
 # this terminal.
 #   demo.sh BUILD_DIR fresh     a fresh install into a directory of your choice
@@ -14,6 +14,18 @@ if [ ! -t 0 ] || [ ! -t 1 ]; then
   echo "The demo runs the installer in your terminal: start it from an interactive shell." >&2
   exit 1
 fi
+
+# The host directory a typed (upper-cased) directory name stands for: each
+# component is matched without regard to case, as the installer does.
+host_path() {
+  local path=/ part match
+  IFS=/ read -r -a parts <<< "${1#/}"
+  for part in "${parts[@]}"; do
+    match=$(find "$path" -mindepth 1 -maxdepth 1 -iname "$part" -print -quit 2>/dev/null)
+    path=${match:-$path/$part}
+  done
+  echo "$path"
+}
 
 rm -rf "$root"
 mkdir -p "$root/release" "$root/dist" "$root/start"
@@ -65,9 +77,17 @@ read -r _
 cd "$root/start"
 status=0
 ./TW152OS2.EXE || status=$?
-echo
-echo "[demo] The installer ended with exit code $status."
+
+# A fresh install leaves the start command for the shell, as if typed. Take
+# it here, so that it does not reach the shell the demo was started from.
+typed=""
+read -r -t 0.3 typed || true
+echo "[demo] The installer ended with exit code $status. Press Enter for a summary."
+read -r _
+[ -n "$typed" ] && echo "[demo] It left \"$typed\" for the shell to read, to start the installed product."
 if [ -f "$root/start/TARNWIK.INS" ]; then
-  installed=$(sed -n 2p "$root/start/TARNWIK.INS" | tr -d '\r')
-  echo "[demo] Remembered directories (TARNWIK.INS): $(head -n 1 "$root/start/TARNWIK.INS" | tr -d '\r') and $installed"
+  target=$(sed -n 2p "$root/start/TARNWIK.INS" | tr -d '\r')
+  echo "[demo] TARNWIK.INS remembers: $(head -n 1 "$root/start/TARNWIK.INS" | tr -d '\r') and $target"
+  echo "[demo] The install directory now holds:"
+  ls -l --time-style=+'%Y-%m-%d %H:%M:%S' "$(host_path "$target")" || true
 fi
