@@ -102,14 +102,18 @@ TEST_F(ScreenProbe, LastScreenStaysAfterTheRun) {
   ExpectModesAsFound(s);
 }
 
-TEST_F(ScreenProbe, SigtermRestoresTheTerminal) {
-  StartProbe();
-  ASSERT_EQ(kill(s.Pid(), SIGTERM), 0);
-  EXPECT_EQ(s.WaitExit(), 200);
-  ExpectModesAsFound(s);
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_EQ(s.CursorCol(), 0);
-  EXPECT_TRUE(s.ScreenContains("┌──")) << "the screen is left standing";
+TEST(ProbeSignals, EachRestoresTheTerminalAndEndsWith200) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    PtySession s;
+    ASSERT_TRUE(s.Start({.argv = {BinPath("screen_probe")}}));
+    ASSERT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
+    ASSERT_EQ(kill(s.Pid(), sig), 0);
+    EXPECT_EQ(s.WaitExit(), 200) << "signal " << sig;
+    ExpectModesAsFound(s);
+    EXPECT_TRUE(s.CursorVisible()) << "signal " << sig;
+    EXPECT_EQ(s.CursorCol(), 0);
+    EXPECT_TRUE(s.ScreenContains("┌──")) << "the screen is left standing";
+  }
 }
 
 TEST_F(ScreenProbe, SmallerTerminalShowsWhatFitsAndResizeRedraws) {

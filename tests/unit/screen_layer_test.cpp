@@ -2,8 +2,11 @@
 // and direct writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "platform/bios.h"
+#include "platform/kit.h"
 #include "screen/attributes.h"
 #include "screen/boxes.h"
 #include "screen/cells.h"
@@ -25,6 +28,49 @@ TEST(MapAttr, MapsLogicalCodesPerAdapter) {
     EXPECT_EQ(MapAttr(r.code), r.colour) << "colour, code " << int(r.code);
     MonoDisplay = true;
     EXPECT_EQ(MapAttr(r.code), r.mono) << "mono, code " << int(r.code);
+  }
+  MonoDisplay = false;
+}
+
+// NO_COLOR set and not empty makes the display monochrome, as an MDA's
+// equipment word (bits 4-5 = 11b) would.
+TEST(Display, NoColorMeansMonochromeAtB000) {
+  const char* saved = getenv("NO_COLOR");
+  std::string keep = saved ? saved : "";
+  unsetenv("NO_COLOR");
+  bool plainMono = KitIsMonochrome();
+  setenv("NO_COLOR", "", 1);
+  EXPECT_EQ(KitIsMonochrome(), plainMono) << "an empty NO_COLOR counts as unset";
+  setenv("NO_COLOR", "1", 1);
+  EXPECT_EQ(BiosEquipmentWord() & 0x30, 0x30);
+  DetectDisplay();
+  EXPECT_TRUE(MonoDisplay);
+  EXPECT_EQ(VideoSegment, 0xB000);
+  if (saved) {
+    setenv("NO_COLOR", keep.c_str(), 1);
+  } else {
+    unsetenv("NO_COLOR");
+  }
+  MonoDisplay = false;
+  VideoSegment = 0xB800;
+}
+
+TEST(Display, CursorShapeShowsOrHidesTheCursor) {
+  struct Row {
+    uint8_t start, end;
+    bool visible;
+  } rows[] = {{0x06, 0x07, true},  {0x0B, 0x0D, true},  {0x00, 0x00, true},
+              {0x09, 0x00, false}, {0x14, 0x14, false}, {0x13, 0x13, true}};
+  for (const Row& r : rows) {
+    BiosSetCursorShape(r.start, r.end);
+    EXPECT_EQ(KitCursorVisible(), r.visible) << int(r.start) << "-" << int(r.end);
+  }
+  for (bool mono : {false, true}) {
+    MonoDisplay = mono;
+    CursorOff();
+    EXPECT_FALSE(KitCursorVisible()) << "mono " << mono;
+    CursorOn();
+    EXPECT_TRUE(KitCursorVisible()) << "mono " << mono;
   }
   MonoDisplay = false;
 }
