@@ -1,5 +1,6 @@
 # Tarnwick Install: the two everyday commands.
 #   make test   installs what is missing, builds everything and runs every test
+#               (on the ordinary build and on the ASan/UBSan build)
 #   make demo   builds everything and runs the installer on the sample release
 
 BUILD ?= build
@@ -19,8 +20,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Every test on the ordinary build, then again on the sanitizer build.
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan
 
 # The tools and tests under AddressSanitizer and UBSan. The installer image
 # itself is always the size-built one: an instrumented image would not fit
