@@ -153,6 +153,24 @@ TEST_F(Upgrade, MissingCommandInterpreterStillCompletes) {
   EXPECT_FALSE(FileExists(target + "/OLD-CFG.ZIP"));  // deleted before the archive step
 }
 
+// A file that cannot be written in full fails the install: nothing more is
+// removed or renamed, and the target gets no state file.
+TEST_F(Upgrade, ReadOnlyProgramFileFailsTheInstall) {
+  chmod((target + "/TW.EXE").c_str(), 0444);
+  Launch();
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  ChooseInstallDir(target);
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("Unable to write TW.EXE")) << session.ScreenDump();
+  EXPECT_EQ(ReadFile(target + "/TW.EXE"), "old");
+  EXPECT_EQ(ReadFile(target + "/TWUTIL.EXE"), ReadFile(Release().releaseDir + "/TWUTIL.EXE"));
+  EXPECT_EQ(ReadFile(target + "/NODELIST.AUT"), "nodes");  // no nodelist rule
+  EXPECT_TRUE(FileExists(target + "/DATABASE.DAT"));      // no obsolete-file deletions
+  EXPECT_FALSE(FileExists(target + "/TARNWIK.INS"));      // no final state file
+}
+
 TEST_F(InstallRoad, DirectoryThatCannotBeMadeKeepsTheScreen) {
   Launch();
   PassTitle();

@@ -76,8 +76,8 @@ void InstallerTest::Launch(const std::vector<std::pair<std::string, std::string>
 }
 
 void InstallerTest::PassTitle() {
-  ASSERT_TRUE(session.WaitForText("Press any key to begin installation procedure"))
-      << session.ScreenDump();
+  // The panel comes after the discard of keys typed during the fill.
+  ASSERT_TRUE(session.WaitForText("Quorvale Edition")) << session.ScreenDump();
   session.Send(" ");
 }
 

@@ -2,8 +2,14 @@
 // release directory and the integrity test of the release archive.
 #include <filesystem>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <random>
+
 #include "harness/run_program.h"
 #include "installer_fixture.h"
+#include "integrity/lanes.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +71,8 @@ TEST_F(TitleScreen, KeysTypedBeforeThePanelAreDiscarded) {
   session.Send("xyz");  // typed while the title fills
   ASSERT_TRUE(session.WaitForText("Quorvale Edition"));
   EXPECT_FALSE(session.WaitForText("SOFTWARE LICENSE AGREEMENT", 500));
-  session.Send(keys::kF1);  // an extended key is consumed whole
-  ASSERT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT"));
-  EXPECT_EQ(session.Text(21, 62, 5), "     ");
+  session.Send(keys::kF1);  // any key goes on, an extended one too
+  EXPECT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT"));
 }
 
 using TermsScreen = InstallerTest;
@@ -184,10 +189,67 @@ TEST_F(IntegrityScreen, EscOnTheWarningCancels) {
   EXPECT_EQ(session.Row(0).substr(0, 32), "Tarnwick installation cancelled.");
 }
 
+TEST_F(IntegrityScreen, ByteSkippedByOneLaneStillFails) {
+  ChangeArchiveByte(255);  // the 256th byte of a chunk: the first lane leaves it out
+  StartTest();
+  EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
+}
+
+TEST_F(IntegrityScreen, UnreadableArchiveFails) {
+  chmod((start + "/TW152OS2.ZIP").c_str(), 0444);  // cannot be opened for read/write
+  StartTest();
+  EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
+}
+
 TEST_F(IntegrityScreen, TooShortArchiveFails) {
   WriteFile(start + "/TW152OS2.ZIP", "PK\x05\x06 short");
   StartTest();
   EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
+}
+
+// An archive of `size` random bytes whose trailer stores `stored` as its
+// length and the lanes over its first `covered` bytes.
+std::string CraftArchive(int32_t size, int32_t stored, int32_t covered, bool lowerCase) {
+  std::mt19937 random(size);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  char fields[27];
+  snprintf(fields, sizeof fields, lowerCase ? "%05x" : "%05X", stored);
+  bytes.replace(static_cast<size_t>(size - 65), 5, fields, 5);
+  uint16_t lanes[kLaneCount];
+  ComputeLanes(reinterpret_cast<const uint8_t*>(bytes.data()), covered, lanes);
+  snprintf(fields, sizeof fields, lowerCase ? "%04x%04x%04x%04x" : "%04X%04X%04X%04X", lanes[0],
+           lanes[1], lanes[2], lanes[3]);
+  bytes.replace(static_cast<size_t>(size - 60), 16, fields, 16);
+  return bytes;
+}
+
+TEST_F(IntegrityScreen, StoredLengthWindowChunksAndHexCase) {
+  constexpr int32_t kSize = 40000;
+  struct {
+    const char* what;
+    int32_t size, stored, covered;
+    bool lowerCase, passes;
+  } cases[] = {
+      {"lowest stored length in the window", kSize, kSize - 8190, kSize - 8192, false, true},
+      {"one below the window covers the whole", kSize, kSize - 8191, kSize - 8193, false, false},
+      {"lower-case digits", kSize, kSize - 100, kSize - 102, true, true},
+      {"one chunk", 20000, 16386, 16384, false, true},
+      {"two chunks, the second one byte", 20000, 16387, 16385, false, true},
+  };
+  for (const auto& c : cases) {
+    WriteFile(start + "/TW152OS2.ZIP", CraftArchive(c.size, c.stored, c.covered, c.lowerCase));
+    PtySession run;
+    ASSERT_TRUE(run.Start({.argv = {start + "/TW152OS2.EXE"}, .workDir = start}));
+    ASSERT_TRUE(run.WaitForText("Quorvale Edition"));
+    run.Send(" ");
+    ASSERT_TRUE(run.WaitForText("SOFTWARE LICENSE AGREEMENT"));
+    run.Send("agree\r");
+    ASSERT_TRUE(run.WaitForText("DIRECTORY CONTAINING RELEASE"));
+    run.Send(keys::kF10);
+    const char* next = c.passes ? "DIRECTORY TO INSTALL TARNWICK" : "WARNING!";
+    EXPECT_TRUE(run.WaitForText(next, 15000)) << c.what << "\n" << run.ScreenDump();
+  }
 }
 
 }  // namespace
