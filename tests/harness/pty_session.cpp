@@ -197,6 +197,9 @@ void PtySession::AnswerQueries() {
   while ((n = vterm_output_read(vt_, buf, sizeof buf)) > 0) Send(std::string_view(buf, n));
 }
 
+// Quiet time after which a frame counts as complete.
+constexpr int kSettleMs = 30;
+
 // Returns the number of bytes read, 0 when none came in time, -1 once the
 // program side of the terminal is closed and everything has been read.
 int PtySession::ReadOnce(int timeoutMs) {
@@ -232,7 +235,13 @@ void PtySession::Pump(int timeoutMs) {
 bool PtySession::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (done()) return true;
+    if (done()) {
+      // The text may have come in the first part of a larger frame: take the
+      // rest too, so that the test sees the whole screen.
+      while (ReadOnce(kSettleMs) > 0) {
+      }
+      return true;
+    }
     if (RemainingMs(deadline) == 0) return false;
     if (ReadOnce(RemainingMs(deadline)) < 0) return done();
   }
