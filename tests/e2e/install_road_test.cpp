@@ -1,8 +1,8 @@
 // The installer end to end on a pseudo-terminal: a fresh install, an
 // upgrade, and the ways the install-directory screen can end.
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,7 +42,8 @@ TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
   std::string got = temp / "shell-read";
   ASSERT_TRUE(session.Start({.argv = {"/bin/sh", "-c",
                                       "./TW152OS2.EXE; code=$?; read -r line; "
-                                      "printf '%s' \"$line\" > '" + got + "'; exit $code"},
+                                      "printf '%s' \"$line\" > '" +
+                                          got + "'; exit $code"},
                              .workDir = start}));
   PassTitle();
   AgreeToTerms();
@@ -79,15 +80,21 @@ TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
 void WriteFakeCommands(const std::string& dir, const std::string& log) {
   WriteFile(dir + "/TW",
             "#!/bin/sh\n"
-            "echo \"TW $* in $(pwd)\" >> '" + log + "'\n"
-            "sleep 0.3\n"
-            "echo exported > \"$2\"\n");
+            "echo \"TW $* in $(pwd)\" >> '" +
+                log +
+                "'\n"
+                "sleep 0.3\n"
+                "echo exported > \"$2\"\n");
   WriteFile(dir + "/PKZIP",
             "#!/bin/sh\n"
-            "echo \"PKZIP $* in $(pwd) aut=$(cat TARNWIK.AUT 2>/dev/null)\" >> '" + log + "'\n"
-            "sleep 0.3\n"
-            "echo \"old TW.EXE: $(cat TW.EXE)\" >> '" + log + "'\n"
-            "echo zip > \"$1\"\n");
+            "echo \"PKZIP $* in $(pwd) aut=$(cat TARNWIK.AUT 2>/dev/null)\" >> '" +
+                log +
+                "'\n"
+                "sleep 0.3\n"
+                "echo \"old TW.EXE: $(cat TW.EXE)\" >> '" +
+                log +
+                "'\n"
+                "echo zip > \"$1\"\n");
   chmod((dir + "/TW").c_str(), 0755);
   chmod((dir + "/PKZIP").c_str(), 0755);
 }
@@ -138,8 +145,7 @@ TEST_F(Upgrade, ExportsArchivesReplacesAndTellsHowToStart) {
   EXPECT_EQ(ReadFile(target + "/TWNL.AUT"), "nodes");
   EXPECT_TRUE(session.ScreenContains("--- NOTE: NODELIST.AUT renamed to TWNL.AUT"));
 
-  EXPECT_EQ(session.Text(21, 0, 56),
-            "Upgrade to 1.52 is complete.  Type \"TW\" to run Tarnwick.");
+  EXPECT_EQ(session.Text(21, 0, 56), "Upgrade to 1.52 is complete.  Type \"TW\" to run Tarnwick.");
   EXPECT_EQ(DosAttribute(session.CellAt(21, 36)), 0x0E);  // "TW" in yellow
   EXPECT_EQ(DosAttribute(session.CellAt(21, 40)), 0x0F);
   EXPECT_TRUE(session.CursorVisible());
@@ -167,8 +173,8 @@ TEST_F(Upgrade, ReadOnlyProgramFileFailsTheInstall) {
   EXPECT_EQ(ReadFile(target + "/TW.EXE"), "old");
   EXPECT_EQ(ReadFile(target + "/TWUTIL.EXE"), ReadFile(Release().releaseDir + "/TWUTIL.EXE"));
   EXPECT_EQ(ReadFile(target + "/NODELIST.AUT"), "nodes");  // no nodelist rule
-  EXPECT_TRUE(FileExists(target + "/DATABASE.DAT"));      // no obsolete-file deletions
-  EXPECT_FALSE(FileExists(target + "/TARNWIK.INS"));      // no final state file
+  EXPECT_TRUE(FileExists(target + "/DATABASE.DAT"));       // no obsolete-file deletions
+  EXPECT_FALSE(FileExists(target + "/TARNWIK.INS"));       // no final state file
 }
 
 TEST_F(InstallRoad, DirectoryThatCannotBeMadeKeepsTheScreen) {
@@ -203,35 +209,75 @@ TEST_F(InstallRoad, EscAfterEditingCancelsWithoutStateFile) {
   EXPECT_FALSE(FileExists(start + "/TARNWIK.INS"));
 }
 
-// A real filesystem too small for the installer: a tmpfs of 256 KiB.
-TEST_F(InstallRoad, TargetDriveTooSmall) {
-  std::string small = temp / "small";
-  fs::create_directories(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << strerror(errno)
-                 << "); the arithmetic is covered by the DiskSpace unit test";
+// A real filesystem of a given size, mounted for one test and unmounted after.
+class SmallFilesystem {
+ public:
+  SmallFilesystem(const std::string& path, const char* size) : path_(path) {
+    fs::create_directories(path);
+    std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) error_ = strerror(errno);
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{small};
+  ~SmallFilesystem() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  int64_t FreeBytes() const {
+    struct statvfs vfs {};
+    statvfs(path_.c_str(), &vfs);
+    return static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
+  }
 
-  struct statvfs vfs {};
-  ASSERT_EQ(statvfs(small.c_str(), &vfs), 0);
-  int64_t free = static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
+ private:
+  std::string path_, error_;
+  bool mounted_ = false;
+};
+
+std::string ShortfallLine(int64_t free, int64_t required) {
+  return "Insufficient disk space, an additional " + std::to_string(required / 1024 - free / 1024) +
+         "k is required.";
+}
+
+#define SKIP_UNLESS_MOUNTED(fs)                                       \
+  if (!(fs).mounted())                                                \
+  GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).error() \
+               << "); the arithmetic is covered by the DiskSpace unit test"
+
+TEST_F(InstallRoad, TargetDriveTooSmall) {
+  SmallFilesystem small(temp / "small", "256k");
+  SKIP_UNLESS_MOUNTED(small);
   int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
-  ASSERT_LT(free, required) << "the sample release is too small for this test";
+  ASSERT_LT(small.FreeBytes(), required) << "the sample release is too small for this test";
 
   Launch();
   PassTitle();
   AgreeToTerms();
   SkipReleaseTest();
-  ChooseInstallDir(small);
+  ChooseInstallDir(temp / "small");
   ASSERT_EQ(session.WaitExit(), 200) << session.ScreenDump();
-  std::string line = "Insufficient disk space, an additional " +
-                     std::to_string(required / 1024 - free / 1024) + "k is required.";
+  // The screen is cleared and the line stands at its top-left corner.
+  std::string line = ShortfallLine(small.FreeBytes(), required);
   EXPECT_EQ(session.Row(0).substr(0, line.size()), line) << session.ScreenDump();
   EXPECT_TRUE(session.CursorVisible());
+}
+
+// Started from a drive too small for it, the installer stops before any
+// screen, with the line where it was started.
+TEST_F(InstallRoad, StartDriveTooSmall) {
+  int64_t installerSize = static_cast<int64_t>(fs::file_size(Release().installer));
+  SmallFilesystem small(temp / "small",
+                        std::to_string(installerSize / 1024 + 40).append("k").c_str());
+  SKIP_UNLESS_MOUNTED(small);
+  fs::copy_file(Release().installer, temp / "small/TW152OS2.EXE");
+  int64_t required = installerSize + 65536;
+  ASSERT_LT(small.FreeBytes(), required);
+
+  ASSERT_TRUE(session.Start({.argv = {temp / "small/TW152OS2.EXE"}, .workDir = temp / "small"}));
+  ASSERT_EQ(session.WaitExit(), 200) << session.ScreenDump();
+  std::string line = ShortfallLine(small.FreeBytes(), required);
+  EXPECT_EQ(session.Row(0).substr(0, line.size()), line) << session.ScreenDump();
+  EXPECT_FALSE(session.ScreenContains("INSTALLATION"));
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ const SampleRelease& Release() {
 
 const std::vector<std::string>& ReleaseNames() {
   static const std::vector<std::string> names = {
-      "TW.EXE",     "TWUTIL.EXE",   "TW01.152",   "TW02.152",    "TW03.152",
-      "TW04.152",   "TW05.152",     "MCFILES.ZIP", "MCFILES.LST", "PCFILES.ZIP",
-      "PCFILES.LST", "USA-EAST.COS", "TW-USA.TXT", "TW-EUR.TXT",  "TW-AUS.TXT",
-      "TW-LIC.TXT", "TWNET.050",    "TWHELP.TXT", "TWHELP.IDX",
+      "TW.EXE",      "TWUTIL.EXE",   "TW01.152",    "TW02.152",    "TW03.152",
+      "TW04.152",    "TW05.152",     "MCFILES.ZIP", "MCFILES.LST", "PCFILES.ZIP",
+      "PCFILES.LST", "USA-EAST.COS", "TW-USA.TXT",  "TW-EUR.TXT",  "TW-AUS.TXT",
+      "TW-LIC.TXT",  "TWNET.050",    "TWHELP.TXT",  "TWHELP.IDX",
   };
   return names;
 }

@@ -84,8 +84,9 @@ TEST_F(TermsScreen, LayoutAndTheWordThatMustFillTheField) {
   EXPECT_EQ(session.Text(5, 2, 21), "TERMS and CONDITIONS:");
   EXPECT_EQ(DosAttribute(session.CellAt(5, 2)), 0x0E);
   EXPECT_EQ(DosAttribute(session.CellAt(5, 25)), 0x03);
-  EXPECT_EQ(session.Text(21, 2, 58), "Type \"AGREE\" if you understand and accept ALL these terms:");
-  EXPECT_EQ(DosAttribute(session.CellAt(21, 8)), 0x0E);   // "AGREE" stands out
+  EXPECT_EQ(session.Text(21, 2, 58),
+            "Type \"AGREE\" if you understand and accept ALL these terms:");
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 8)), 0x0E);  // "AGREE" stands out
   EXPECT_EQ(DosAttribute(session.CellAt(21, 14)), 0x03);
   EXPECT_EQ(session.Text(0, 0, 21), "AGREEMENT: ESC-Cancel");
 

@@ -29,13 +29,15 @@ struct Damage {
   const char* line;
 };
 
-void Truncate(const std::string& path, uintmax_t size) { fs::resize_file(path, size); }
+void Truncate(const std::string& path, uintmax_t size) {
+  fs::resize_file(path, size);
+}
 
 const Damage kDamages[] = {
     {"one byte short of the header's end", [](const std::string& p) { Truncate(p, 46402); },
      "Release file empty"},
-    {"cut inside the entries",
-     [](const std::string& p) { Truncate(p, fs::file_size(p) - 1000); }, "Release file invalid"},
+    {"cut inside the entries", [](const std::string& p) { Truncate(p, fs::file_size(p) - 1000); },
+     "Release file invalid"},
     {"cut right after the header", [](const std::string& p) { Truncate(p, 46403); },
      "Release file invalid"},
     {"padded by a transfer",
@@ -79,8 +81,8 @@ TEST_F(Startup, RenamedCopyInAnotherDirectoryPasses) {
 
 TEST_F(Startup, FailureLineAppearsWhereTheInstallerWasStarted) {
   // The line is plain text at the shell's cursor, not a screen of its own.
-  ASSERT_TRUE(session.Start({.argv = {"/bin/sh", "-c", "echo first; ./TW152OS2.EXE x; echo last"},
-                             .workDir = start}));
+  ASSERT_TRUE(session.Start(
+      {.argv = {"/bin/sh", "-c", "echo first; ./TW152OS2.EXE x; echo last"}, .workDir = start}));
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(Shown(session), "first\nNo parameters are applicable\nlast");
 }

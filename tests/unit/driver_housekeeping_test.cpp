@@ -52,16 +52,17 @@ TEST(DirectoryPart, KeepsEverythingUpToTheLastBackslash) {
     const char* path;
     const char* dir;
   } cases[] = {
-      {"C:\\TW\\TW01*.1*", "C:\\TW\\"}, {"TW01*.1*", ""},      {"C:TW01*.1*", ""},
-      {"\\A\\\\B", "\\A\\\\"},          {"\\", "\\"},          {"", ""},
+      {"C:\\TW\\TW01*.1*", "C:\\TW\\"}, {"TW01*.1*", ""}, {"C:TW01*.1*", ""},
+      {"\\A\\\\B", "\\A\\\\"},          {"\\", "\\"},     {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(std::string(DirectoryPart(c.path).c_str()), c.dir) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(DirectoryPart(c.path).c_str()), c.dir) << c.path;
 }
 
 TEST_F(Housekeeping, UpgradeRemovesListedProgramsAndOverlaysOnly) {
-  for (const char* name : {"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR",
-                           "TWUTIL.EXE", "TW00.151", "tw01.151", "TW02.140", "TW03X.1B",
-                           "TW04.151", "TW05.199"})
+  for (const char* name :
+       {"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE",
+        "TW00.151", "tw01.151", "TW02.140", "TW03X.1B", "TW04.151", "TW05.199"})
     Make(name);
   Make("TW06.151");      // not an overlay pattern
   Make("TW01.151.BAK");  // the extension is "BAK"
@@ -71,9 +72,9 @@ TEST_F(Housekeeping, UpgradeRemovesListedProgramsAndOverlaysOnly) {
 
   RemoveOldProgramFiles();
 
-  for (const char* gone : {"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR",
-                           "TWUTIL.EXE", "TW00.151", "tw01.151", "TW02.140", "TW03X.1B",
-                           "TW04.151", "TW05.199", "TW03.152"})
+  for (const char* gone :
+       {"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE",
+        "TW00.151", "tw01.151", "TW02.140", "TW03X.1B", "TW04.151", "TW05.199", "TW03.152"})
     EXPECT_FALSE(Exists(gone)) << gone;
   for (const char* kept : {"TW06.151", "TW01.151.BAK", "TWNL.AUT", ".TW04.151"})
     EXPECT_TRUE(Exists(kept)) << kept;
@@ -100,9 +101,9 @@ TEST_F(Housekeeping, NodelistRule) {
 }
 
 TEST_F(Housekeeping, ObsoleteFilesGoAndOthersStay) {
-  for (const char* name : {"TW152OS2.EXE", "DATABASE.DAT", "DATABASE.IX", "TWNODEL.DAT",
-                           "TWNODEL.IX", "TWQUEUE.DAT", "TWQUEUE.IX", "ORDER-TW.USA",
-                           "ORDER-TW.EUR", "ORDER-TW.AUS", "TW.EXE", "TW152OS2.ZIP"})
+  for (const char* name :
+       {"TW152OS2.EXE", "DATABASE.DAT", "DATABASE.IX", "TWNODEL.DAT", "TWNODEL.IX", "TWQUEUE.DAT",
+        "TWQUEUE.IX", "ORDER-TW.USA", "ORDER-TW.EUR", "ORDER-TW.AUS", "TW.EXE", "TW152OS2.ZIP"})
     Make(name);
   DeleteObsoleteFiles();
   EXPECT_TRUE(Exists("TW.EXE"));
@@ -161,11 +162,11 @@ TEST_F(StateFile, ReadingKeepsDefaultsForMissingLines) {
     std::string content;
     std::string release, install;
   } cases[] = {
-      {"", "start", ""},                           // empty file: nothing read
-      {"ONE\r\n", "ONE", ""},                      // one line
-      {"\r\nTWO\r\n", "", "TWO"},                  // empty first line
-      {"A\nB\n", "A", "B"},                        // edited on Linux
-      {"A\rB", "A", "B"},                          // lone CR, no final line end
+      {"", "start", ""},                                              // empty file: nothing read
+      {"ONE\r\n", "ONE", ""},                                         // one line
+      {"\r\nTWO\r\n", "", "TWO"},                                     // empty first line
+      {"A\nB\n", "A", "B"},                                           // edited on Linux
+      {"A\rB", "A", "B"},                                             // lone CR, no final line end
       {std::string(300, 'L') + "\r\nB", std::string(255, 'L'), "B"},  // cut at 255
   };
   for (const auto& c : cases) {
