@@ -40,9 +40,9 @@ bool MatchPart(const char* pat, size_t patLen, const char* s, size_t sLen) {
   return j == sLen;
 }
 
-// Length of the name part: everything before the last dot.
+// Length of the name part of s (len = strlen(s)): everything before the last dot.
 size_t NamePartLength(const char* s, size_t len) {
-  const char* dot = static_cast<const char*>(memrchr(s, '.', len));
+  const char* dot = strrchr(s, '.');
   return dot ? static_cast<size_t>(dot - s) : len;
 }
 

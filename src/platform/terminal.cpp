@@ -187,7 +187,7 @@ void PushStuffedKeys() {
 // The terminal's own key strings, for keys its description knows.
 void AddTermInfoKeys() {
   struct KeyCap {
-    const char* name;
+    char name[6];  // in place rather than pointed to: a smaller table
     uint8_t scan;
   };
   static constexpr KeyCap kKeyCaps[] = {
@@ -278,8 +278,8 @@ void TerminalBell() {
 int TerminalRead(char* buf, int cap, int timeoutMs) {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
   struct timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  int ready =
-      active ? ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &maskInWait) : poll(&p, 1, timeoutMs);
+  // Without a mask (the terminal not yet ours) ppoll waits as poll does.
+  int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, active ? &maskInWait : nullptr);
   if (ready < 0) return errno == EINTR ? 0 : -1;
   if (ready == 0) return 0;
   ssize_t n = read(STDIN_FILENO, buf, static_cast<size_t>(cap));
