@@ -23,13 +23,6 @@ namespace {
 constexpr const char* kArchiveStem = "TW152OS2.";
 constexpr const char* kArchiveExt = "ZIP";
 
-struct ScreenText {
-  uint8_t row;
-  uint8_t col;
-  uint8_t attr;
-  const char* text;
-};
-
 constexpr ScreenText kTermsTexts[] = {
     {5, 2, kAttrHighlight, "TERMS and CONDITIONS:"},
     {5, 25, kAttrFrame, "Vantrell will assume ABSOLUTELY NO LIABILITY"},
@@ -61,14 +54,11 @@ constexpr int kErrorRow = 21;
 constexpr int kErrorCol = 5;
 constexpr int kErrorWidth = 72;
 
-template <int N>
-void WriteTexts(const ScreenText (&texts)[N]) {
-  for (const ScreenText& t : texts) WriteAt(t.text, t.row, t.col, t.attr);
-}
-
 void AgreeToTerms() {
   DrawScreenHead("SOFTWARE LICENSE AGREEMENT");
-  ShowHelpLine("\x01" "AGREEMENT: ESC\x01-Cancel");
+  ShowHelpLine(
+      "\x01"
+      "AGREEMENT: ESC\x01-Cancel");
   WriteTexts(kTermsTexts);
   DiscardTypedKeys();
   PString answer;
@@ -108,7 +98,9 @@ void ChooseReleaseDirectory() {
   PString last(kArchiveStem);
   last.Append("ZIP further.");
   WriteAt(last, 11, 5, kAttrFrame);
-  ShowHelpLine("\x01INTEGRITY TEST: F10\x01-Perform test, \x01" "ESC\x01-Skip test");
+  ShowHelpLine(
+      "\x01INTEGRITY TEST: F10\x01-Perform test, \x01"
+      "ESC\x01-Skip test");
   ShowDirectoryField(ReleaseDir);
 
   SearchRec archive;

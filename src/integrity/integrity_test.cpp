@@ -19,21 +19,14 @@ namespace {
 
 constexpr const char* kTitle = "SOFTWARE INSTALLATION";
 
-struct ScreenLine {
-  int row;
-  int col;
-  uint8_t attr;
-  const char* text;
-};
-
-constexpr ScreenLine kTestLines[] = {
+constexpr ScreenText kTestLines[] = {
     {5, 5, kAttrFrame, "The release is now being tested for modifications.  Tarnwick should"},
     {6, 5, kAttrFrame, "always be distributed in its original form.  This test was designed"},
     {7, 5, kAttrFrame, "to discourage modifications or additions to TW152OS2.ZIP."},
 };
 
 // Highlighted words are written a second time over the same place.
-constexpr ScreenLine kWarningLines[] = {
+constexpr ScreenText kWarningLines[] = {
     {5, 5, kAttrHighlight, "WARNING!"},
     {7, 5, kAttrFrame, "The release has FAILED the integrity test.  This means that it has"},
     {7, 21, kAttrHighlight, "FAILED"},
@@ -49,11 +42,6 @@ constexpr const char* kTestHelp = "\x01INTEGRITY TEST: \x01Please wait!";
 constexpr const char* kWarningHelp =
     "\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01"
     "ESC\x01-Cancel";
-
-template <int N>
-void WriteLines(const ScreenLine (&lines)[N]) {
-  for (const ScreenLine& line : lines) WriteAt(line.text, line.row, line.col, line.attr);
-}
 
 // True when the archive opens, its whole trailer reads, and all four lanes
 // match the trailer's values.
@@ -81,7 +69,7 @@ bool ArchivePasses(const SearchRec& archiveEntry) {
 // Returns once F10 is pressed; ESC cancels the installation.
 void AskInstallAnyway() {
   DrawScreenHead(kTitle);
-  WriteLines(kWarningLines);
+  WriteTexts(kWarningLines);
   DrawTextBox("Do you wish to continue with the installation anyway?", 16, 10);
   ShowHelpLine(kWarningHelp);
   DiscardTypedKeys();
@@ -96,7 +84,7 @@ void AskInstallAnyway() {
 
 void DrawIntegrityTestScreen() {
   DrawScreenHead(kTitle);
-  WriteLines(kTestLines);
+  WriteTexts(kTestLines);
   DrawBox(12, 10, 4, 59);
   DrawProgressTrack();
   WriteAt("INTEGRITY TEST", 12, 11, kAttrFrame);

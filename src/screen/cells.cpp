@@ -38,6 +38,10 @@ char ReadCharAt(int row, int col) {
   return at < 0 ? ' ' : static_cast<char>(VideoMemory[at]);
 }
 
+void WriteTexts(const ScreenText* texts, int count) {
+  for (int i = 0; i < count; ++i) WriteAt(texts[i].text, texts[i].row, texts[i].col, texts[i].attr);
+}
+
 void PaintAttr(int count, int row, int col, uint8_t attr) {
   uint8_t a = MapAttr(attr);
   for (int i = 0; i < count; ++i) {

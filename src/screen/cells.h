@@ -11,3 +11,18 @@ void WriteAt(const PString& text, int row, int col, uint8_t attr);
 void PutCharAt(char ch, int row, int col, uint8_t attr);
 char ReadCharAt(int row, int col);
 void PaintAttr(int count, int row, int col, uint8_t attr);
+
+// A fixed text of a screen: its place and attribute code. Screens keep their
+// texts in tables of these.
+struct ScreenText {
+  uint8_t row;
+  uint8_t col;
+  uint8_t attr;
+  const char* text;
+};
+
+void WriteTexts(const ScreenText* texts, int count);
+template <int N>
+void WriteTexts(const ScreenText (&texts)[N]) {
+  WriteTexts(texts, N);
+}
