@@ -14,7 +14,8 @@ constexpr const char* kOldOverlayPatterns[] = {
     "TW00*.1*", "TW01*.1*", "TW02*.1*", "TW03*.1*", "TW04*.1*", "TW05*.1*",
 };
 
-constexpr const char* kObsoleteFiles[] = {
+// 8.3 names of up to 12 characters, held in place.
+constexpr char kObsoleteFiles[][13] = {
     "TW152OS2.EXE", "DATABASE.DAT", "DATABASE.IX",  "TWNODEL.DAT",  "TWNODEL.IX",
     "TWQUEUE.DAT",  "TWQUEUE.IX",   "ORDER-TW.USA", "ORDER-TW.EUR", "ORDER-TW.AUS",
 };

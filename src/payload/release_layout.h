@@ -54,8 +54,9 @@ static_assert(EntrySizeField(kEntryCount + 1) == EntryOffsetField(1));
 static_assert(EntryOffsetField(kEntryCount + 1) == kHeaderSize);
 
 // The release's files in payload order; entry n is ReleaseFileTable[n - 1].
-// Extraction names each file from here, never from the header.
-inline constexpr const char* ReleaseFileTable[kEntryCount] = {
+// Extraction names each file from here, never from the header. The names are
+// stored in place, not pointed to, which makes the table smaller.
+inline constexpr char ReleaseFileTable[kEntryCount][kEntryNameMax + 1] = {
     "TW.EXE",      "TWUTIL.EXE",   "TW01.152",    "TW02.152",    "TW03.152",
     "TW04.152",    "TW05.152",     "MCFILES.ZIP", "MCFILES.LST", "PCFILES.ZIP",
     "PCFILES.LST", "USA-EAST.COS", "TW-USA.TXT",  "TW-EUR.TXT",  "TW-AUS.TXT",
