@@ -6,7 +6,7 @@
 #include "screen/cells.h"
 #include "screen/display.h"
 
-void DrawScreenHead(const PString& title) {
+void DrawScreenHead(const char* title) {
   KitClearWindow();
   CursorOff();
   WriteAt("Tarnwick", 0, 72, kAttrPlain);

@@ -1,5 +1,7 @@
 #include "screen/boxes.h"
 
+#include <cstring>
+
 #include "screen/attributes.h"
 #include "screen/cells.h"
 #include "screen/text.h"
@@ -31,7 +33,7 @@ void DrawBox(int row, int col, int height, int width) {
   WriteAt(Edge(kLowerLeft, kHorizontal, width, kLowerRight), row + height + 1, col, kAttrFrame);
 }
 
-void DrawTextBox(const PString& text, int row, int col) {
-  DrawBox(row, col, 1, text.len + 2);
+void DrawTextBox(const char* text, int row, int col) {
+  DrawBox(row, col, 1, static_cast<int>(strlen(text)) + 2);
   WriteAt(text, row + 1, col + 2, kAttrHighlight);
 }

@@ -9,4 +9,4 @@ void DrawBox(int row, int col, int height, int width);
 
 // A three-row box fitted around text, one blank between each side and the
 // text, which is written with AttrCode 132 on row + 1 from col + 2.
-void DrawTextBox(const PString& text, int row, int col);
+void DrawTextBox(const char* text, int row, int col);

@@ -1,5 +1,7 @@
 #include "screen/cells.h"
 
+#include <cstring>
+
 #include "platform/video.h"
 #include "screen/attributes.h"
 
@@ -14,16 +16,24 @@ int CellOffset(int row, int col, int i) {
   return (cell >= 0 && cell < kCellCount) ? static_cast<int>(cell * 2) : -1;
 }
 
+void WriteCells(const char* text, int len, int row, int col, uint8_t attr) {
+  uint8_t a = MapAttr(attr);
+  for (int i = 0; i < len; ++i) {
+    int at = CellOffset(row, col, i);
+    if (at < 0) continue;
+    VideoMemory[at] = static_cast<uint8_t>(text[i]);
+    VideoMemory[at + 1] = a;
+  }
+}
+
 }  // namespace
 
 void WriteAt(const PString& text, int row, int col, uint8_t attr) {
-  uint8_t a = MapAttr(attr);
-  for (int i = 0; i < text.len; ++i) {
-    int at = CellOffset(row, col, i);
-    if (at < 0) continue;
-    VideoMemory[at] = static_cast<uint8_t>(text.text[i]);
-    VideoMemory[at + 1] = a;
-  }
+  WriteCells(text.text, text.len, row, col, attr);
+}
+
+void WriteAt(const char* text, int row, int col, uint8_t attr) {
+  WriteCells(text, static_cast<int>(strlen(text)), row, col, attr);
 }
 
 void PutCharAt(char ch, int row, int col, uint8_t attr) {

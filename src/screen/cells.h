@@ -8,6 +8,8 @@
 #include "screen/pstring.h"
 
 void WriteAt(const PString& text, int row, int col, uint8_t attr);
+// A fixed text: no PString is made for it.
+void WriteAt(const char* text, int row, int col, uint8_t attr);
 void PutCharAt(char ch, int row, int col, uint8_t attr);
 char ReadCharAt(int row, int col);
 void PaintAttr(int count, int row, int col, uint8_t attr);

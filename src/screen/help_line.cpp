@@ -1,5 +1,7 @@
 #include "screen/help_line.h"
 
+#include <cstring>
+
 #include "platform/kit.h"
 #include "screen/text.h"
 
@@ -13,10 +15,11 @@ constexpr uint8_t kBlankAttr = 7;
 
 }  // namespace
 
-void ShowHelpLine(const PString& text) {
-  KitHighlightWrite(text.text, text.len, 1, 1, kHelpTable);
-  int visible = text.len;
-  for (int i = 0; i < text.len; ++i) {
+void ShowHelpLine(const char* text) {
+  int len = static_cast<int>(strlen(text));
+  KitHighlightWrite(text, len, 1, 1, kHelpTable);
+  int visible = len;
+  for (int i = 0; i < len; ++i) {
     if (text[i] == kToggle) --visible;
   }
   PString blanks = RepeatChar(' ', kHelpWidth - visible);
