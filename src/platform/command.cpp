@@ -143,7 +143,7 @@ void WaitFor(pid_t pid) {
 void RunCommandInterpreter(const char* program, const char* tail) {
   char hostProgram[PATH_MAX];
   const char* chosen = (program && *program) ? program : kDefaultInterpreter;
-  if (strpbrk(chosen, "\\/")) {
+  if (strchr(chosen, '/') || strchr(chosen, '\\')) {
     if (!DosPathToHost(chosen, hostProgram, sizeof hostProgram)) return;
   } else {
     size_t n = strnlen(chosen, sizeof hostProgram - 1);

@@ -67,12 +67,12 @@ uint32_t PackHostTime(time_t t) {
                          tm.tm_sec);
 }
 
-void FillRecord(SearchRec& rec, const char* name, const struct stat& st) {
+void FillRecord(SearchRec& rec, const char (&name)[sizeof rec.name], const struct stat& st) {
   rec.attr = kAttrArchive;
   if (!(st.st_mode & S_IWUSR)) rec.attr |= kAttrReadOnly;
   rec.time = PackHostTime(st.st_mtime);
   rec.size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
-  strcpy(rec.name, name);
+  memcpy(rec.name, name, sizeof rec.name);
 }
 
 // True for a regular file, or a link to one, under dir.
@@ -97,7 +97,7 @@ void FindFollowing(SearchRec& rec) {
     DosError = kDosPathNotFound;
     return;
   }
-  char best[256] = {};
+  char best[sizeof rec.name] = {};
   struct stat bestStat = {};
   bool found = false;
   while (const dirent* e = readdir(dir)) {
@@ -107,7 +107,7 @@ void FindFollowing(SearchRec& rec) {
     if (found && CompareNames(name, best) >= 0) continue;
     struct stat st;
     if (!StatOrdinaryFile(rec.dir, name, st)) continue;
-    strcpy(best, name);
+    memcpy(best, name, strlen(name) + 1);
     bestStat = st;
     found = true;
   }
@@ -135,7 +135,7 @@ bool SplitPattern(const char* pattern, SearchRec& rec) {
   memcpy(dosDir, pattern, dirLen);
   dosDir[dirLen] = 0;
   if (dirLen == 0) {
-    strcpy(rec.dir, ".");
+    memcpy(rec.dir, ".", 2);
     return true;
   }
   return DosPathToHost(dosDir, rec.dir, sizeof rec.dir);
