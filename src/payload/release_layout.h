@@ -91,7 +91,8 @@ constexpr int32_t kKeyAreaEnd = 6000;
 // Both key rules aim at the top of the key area. The image begins with the
 // ELF and program headers and the dynamic linking tables, which are mostly
 // zero bytes; machine code follows (at about 4500 in the current image, see
-// `readelf -S`), and roughly four of its five bytes are nonzero. The tables
+// `readelf -S` of the image before twstrip drops its section headers), and
+// roughly four of its five bytes are nonzero. The tables
 // grow by about 60 bytes per imported function, so the keys sit as late as
 // the bound allows.
 
