@@ -1,5 +1,6 @@
 #include "driver/disk_space.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "driver/run_state.h"
@@ -17,11 +18,14 @@ constexpr const char* kReplacedPatterns[] = {
     "TW01*.1*",   "TW03*.1*",     "TW04*.1*",     "TW05*.1*",
 };
 
-// Only the first match counts, however many files match.
+// Only the first match counts, however many files match. The total stops at
+// 2^31 - 1 rather than wrap round to a negative count.
 void AddExistingSize(const char* pattern) {
   SearchRec rec;
   FindFirst(pattern, kAttrArchive, rec);
-  if (DosError == 0) ReplacedTotal += rec.size;
+  if (DosError != 0) return;
+  int64_t total = static_cast<int64_t>(ReplacedTotal) + rec.size;
+  ReplacedTotal = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
 }
 
 }  // namespace

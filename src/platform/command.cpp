@@ -165,5 +165,8 @@ void RunCommandInterpreter(const char* program, const char* tail) {
   if (pid == 0) ExecChild(argv);
   RestorePath(hadPath);
   if (pid > 0) WaitFor(pid);
-  KitInvalidate();  // the child may have drawn on the terminal: redraw all of it next time
+  // The child may have changed the terminal: show the whole screen again now,
+  // so that it stays up while the next child runs.
+  KitInvalidate();
+  KitPresent();
 }

@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// "ESC [ n ~" and the rxvt variants "ESC [ n $ ^ @" (modifiers ignored): the
-// key for each number n. The xterm, linux-console, rxvt and screen/tmux forms
+// "ESC [ n ~" and the rxvt variants "ESC [ n $ ^ @": the key for each
+// number n. The xterm, linux-console, rxvt and screen/tmux forms
 // all use these numbers; 7 and 8 are rxvt's Home and End, 16 is skipped as on
 // a VT220.
 struct TildeKey {
@@ -41,6 +41,35 @@ constexpr uint8_t kLetterScan[26] = {
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
 };
+
+// What the BIOS reports for the grey keys with Ctrl or Alt held. Shift
+// leaves them as they are. Codes from 80h up reach the program as KeyCode 0.
+struct ModifiedKey {
+  uint8_t scan, ctrl, alt;
+};
+constexpr ModifiedKey kModifiedKeys[] = {
+    {kScanHome, 0x77, 0x97}, {kScanUp, 0x8D, 0x98},   {kScanPgUp, 0x84, 0x99},
+    {kScanLeft, 0x73, 0x9B}, {kScanRight, 0x74, 0x9D}, {kScanEnd, 0x75, 0x9F},
+    {kScanDown, 0x91, 0xA0}, {kScanPgDn, 0x76, 0xA1}, {kScanIns, 0x92, 0xA2},
+    {kScanDel, 0x93, 0xA3},
+};
+
+// Modifier sets, from xterm's parameter (1 + bit 0 Shift, bit 1 Alt,
+// bit 2 Ctrl) or rxvt's final byte ('$' Shift, '^' Ctrl, '@' Ctrl-Shift).
+enum Modifier : uint8_t { kPlain, kShift, kAlt, kCtrl, kUnknownModifier };
+
+Modifier FromXtermParameter(int param) {
+  switch (param) {
+    case 0:
+    case 1: return kPlain;
+    case 2: return kShift;
+    case 3:
+    case 4: return kAlt;
+    case 5:
+    case 6: return kCtrl;
+    default: return kUnknownModifier;  // Ctrl with Alt: no BIOS key
+  }
+}
 
 constexpr int kRawSize = 64;     // unfinished terminal input
 constexpr int kQueueSize = 128;  // decoded BIOS bytes
@@ -110,32 +139,50 @@ Step MatchExtra(const uint8_t* p, int n, bool final) {
   return {-1, -1, 0};
 }
 
-Step FromLetter(int used, uint8_t final) {
-  for (const LetterKey& k : kLetterKeys) {
-    if (k.final == final) return Extended(used, k.scan);
+// The key as the BIOS reports it with the modifier held: F1-F10 move to
+// 54h (Shift), 5Eh (Ctrl) and 68h (Alt) onward; the grey keys take their
+// Ctrl and Alt codes.
+Step WithModifier(int used, uint8_t scan, Modifier mod) {
+  if (mod == kPlain) return Extended(used, scan);
+  if (mod == kUnknownModifier) return Drop(used);
+  if (scan >= kScanF1 && scan <= kScanF10) {
+    constexpr uint8_t kShiftF1 = 0x54, kCtrlF1 = 0x5E, kAltF1 = 0x68;
+    uint8_t first = mod == kShift ? kShiftF1 : mod == kCtrl ? kCtrlF1 : kAltF1;
+    return Extended(used, static_cast<uint8_t>(first + scan - kScanF1));
+  }
+  if (mod == kShift) return Extended(used, scan);
+  for (const ModifiedKey& k : kModifiedKeys) {
+    if (k.scan == scan) return Extended(used, mod == kCtrl ? k.ctrl : k.alt);
   }
   return Drop(used);
 }
 
-Step FromNumber(int used, int number) {
+Step FromLetter(int used, uint8_t final, Modifier mod) {
+  for (const LetterKey& k : kLetterKeys) {
+    if (k.final == final) return WithModifier(used, k.scan, mod);
+  }
+  return Drop(used);
+}
+
+Step FromNumber(int used, int number, Modifier mod) {
   for (const TildeKey& k : kTildeKeys) {
-    if (k.number == number) return Extended(used, k.scan);
+    if (k.number == number) return WithModifier(used, k.scan, mod);
   }
   return Drop(used);
 }
 
 // Pre: p[0..start) is "ESC [" or "ESC O". Reads parameter bytes, then the
-// final byte, and maps the sequence. Modifiers (";5" and the like) are
-// ignored.
+// final byte, and maps the sequence. The second parameter is xterm's
+// modifier ("ESC [ 5 ; 5 ~" is Ctrl-PgUp).
 Step ParseParams(const uint8_t* p, int n, int start, bool final, bool csi) {
   int i = start;
-  int number = 0;  // the first parameter; the key's number in "ESC [ n ~"
-  bool firstDone = false;
+  int params[2] = {0, 0};  // the key's number in "ESC [ n ~", then the modifier
+  int index = 0;
   for (; i < n && p[i] >= 0x30 && p[i] <= 0x3F; ++i) {  // digits ; < = > ?
     if (!IsDigit(p[i])) {
-      firstDone = true;
-    } else if (!firstDone && number < 1000) {
-      number = number * 10 + (p[i] - '0');
+      ++index;
+    } else if (index < 2 && params[index] < 1000) {
+      params[index] = params[index] * 10 + (p[i] - '0');
     }
   }
   while (i < n && p[i] >= 0x20 && p[i] <= 0x2F && p[i] != '$') ++i;  // intermediates
@@ -143,8 +190,11 @@ Step ParseParams(const uint8_t* p, int n, int start, bool final, bool csi) {
   uint8_t f = p[i];
   bool rxvtFinal = f == '$' || f == '^' || f == '@';
   if (f < 0x40 && !rxvtFinal) return Drop(i);  // broken off: decode the byte afresh
-  if (csi && (f == '~' || rxvtFinal)) return FromNumber(i + 1, number);
-  return FromLetter(i + 1, f);
+  Modifier mod = index > 1 ? kUnknownModifier : FromXtermParameter(params[1]);
+  if (f == '$') mod = kShift;
+  if (f == '^' || f == '@') mod = params[1] == 0 ? kCtrl : kUnknownModifier;
+  if (csi && (f == '~' || rxvtFinal)) return FromNumber(i + 1, params[0], mod);
+  return FromLetter(i + 1, f, mod);
 }
 
 // Pre: p[0] is ESC.

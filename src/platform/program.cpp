@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/kit.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -43,6 +44,9 @@ const char* ParamStr(int index) {
 }
 
 void ProgramExit(int code) {
+  // A fatal end never leaves the user without a cursor; a normal end keeps
+  // the cursor as the run last set it.
+  if (code != 0) KitSetCursorVisible(true);
   TerminalRestore();
   exit(code);
 }

@@ -86,6 +86,19 @@ void WatchResize() {
   sigdelset(&maskInWait, SIGWINCH);
 }
 
+// A resize while no key is awaited (the progress screen) stays pending
+// under the mask; take it here so the next presentation fits the terminal.
+bool TakePendingResize() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0 || !sigismember(&pending, SIGWINCH)) return false;
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  const struct timespec noWait = {0, 0};
+  sigtimedwait(&winch, nullptr, &noWait);
+  return true;
+}
+
 void ReadSize() {
   struct winsize ws;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -244,7 +257,7 @@ bool TerminalActive() {
 
 void TerminalPresent(const uint8_t* cells, int row, int col, bool cursorVisible) {
   if (!active) return;
-  if (resized) HandleResize();
+  if (resized || TakePendingResize()) HandleResize();
   for (int r = 0; r < Rows(); ++r) {
     for (int c = 0; c < Cols(); ++c) PresentCell(cells, r, c);
   }

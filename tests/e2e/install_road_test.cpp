@@ -48,6 +48,19 @@ TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
   PassTitle();
   AgreeToTerms();
   SkipReleaseTest();
+  ASSERT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK"));
+  EXPECT_EQ(session.Text(0, 0, 68),
+            "INSTALLATION: F10-Continue, ESC-Cancel" + std::string(30, ' '));
+  EXPECT_EQ(DosAttribute(session.CellAt(0, 0)), 0x0E);
+  EXPECT_EQ(DosAttribute(session.CellAt(0, 17)), 0x03);
+  EXPECT_EQ(session.Text(1, 68, 12), "1.52/Install");
+  EXPECT_EQ(session.Text(6, 5, 54), "Tarnwick will be installed in the specified directory.");
+  EXPECT_EQ(session.Text(15, 10, 30), "┌DIRECTORY TO INSTALL TARNWICK");
+  EXPECT_EQ(session.Text(19, 69, 1), "┘");
+  EXPECT_EQ(DosAttribute(session.CellAt(17, 12)), 0x70);  // the field being edited
+  EXPECT_EQ(DosAttribute(session.CellAt(17, 68)), 0x03);
+  EXPECT_EQ(session.CursorRow(), 17);
+  EXPECT_EQ(session.CursorCol(), 12);
   std::string target = temp / "newdir";
   ChooseInstallDir(target);
   ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
@@ -104,6 +117,9 @@ void MakeOldInstallation(const std::string& dir) {
   for (const char* name : {"TW.EXE", "TWMAILER.EXE", "TWEDIT.OVR", "TWUTIL.EXE", "TW00.151",
                            "TW01.151", "TW05.151", "DATABASE.DAT", "ORDER-TW.EUR"})
     WriteFile(dir + "/" + name, "old");
+  WriteFile(dir + "/TW03.151", "read-only overlay");
+  chmod((dir + "/TW03.151").c_str(), 0444);
+  WriteFile(dir + "/.TW04.151", "hidden overlay");
   WriteFile(dir + "/NODELIST.AUT", "nodes");
   WriteFile(dir + "/OLD-CFG.ZIP", "stale archive");
   WriteFile(dir + "/KEEP.DSI", "settings");
@@ -139,9 +155,10 @@ TEST_F(Upgrade, ExportsArchivesReplacesAndTellsHowToStart) {
                                " aut=exported\n" + "old TW.EXE: old\n");
   EXPECT_EQ(ReadFile(target + "/OLD-CFG.ZIP"), "zip\n");  // made afresh
   ExpectInstalled(target);
-  for (const char* gone : {"TWMAILER.EXE", "TWEDIT.OVR", "TW00.151", "TW01.151", "TW05.151",
-                           "DATABASE.DAT", "ORDER-TW.EUR", "NODELIST.AUT"})
+  for (const char* gone : {"TWMAILER.EXE", "TWEDIT.OVR", "TW00.151", "TW01.151", "TW03.151",
+                           "TW05.151", "DATABASE.DAT", "ORDER-TW.EUR", "NODELIST.AUT"})
     EXPECT_FALSE(FileExists(target + "/" + gone)) << gone;
+  EXPECT_EQ(ReadFile(target + "/.TW04.151"), "hidden overlay");
   EXPECT_EQ(ReadFile(target + "/TWNL.AUT"), "nodes");
   EXPECT_TRUE(session.ScreenContains("--- NOTE: NODELIST.AUT renamed to TWNL.AUT"));
 
@@ -153,10 +170,39 @@ TEST_F(Upgrade, ExportsArchivesReplacesAndTellsHowToStart) {
 }
 
 TEST_F(Upgrade, MissingCommandInterpreterStillCompletes) {
+  WriteFile(target + "/TWNL.AUT", "new nodes");
   RunUpgrade({{"COMSPEC", temp / "no-such-shell"}}, {});
   EXPECT_FALSE(FileExists(log));
   ExpectInstalled(target);
   EXPECT_FALSE(FileExists(target + "/OLD-CFG.ZIP"));  // deleted before the archive step
+  // Both nodelists: a note, and both stay.
+  EXPECT_TRUE(session.ScreenContains("--- NOTE: NODELIST.AUT should be deleted"));
+  EXPECT_EQ(ReadFile(target + "/NODELIST.AUT"), "nodes");
+  EXPECT_EQ(ReadFile(target + "/TWNL.AUT"), "new nodes");
+}
+
+// While the archive command runs, the user still sees the screen.
+TEST_F(Upgrade, ScreenStaysWhileTheArchiveIsMade) {
+  std::string marker = temp / "go-on";
+  WriteFile(target + "/PKZIP",
+            "#!/bin/sh\n"
+            "echo started > '" + log + "'\n"
+            "i=0; while [ ! -f '" + marker + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
+  Launch();
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  ChooseInstallDir(target);
+  ASSERT_TRUE(session.WaitForText("Your current configuration is being exported."))
+      << session.ScreenDump();
+  for (int i = 0; i < 100 && ReadFile(log) != "started\n"; ++i) session.Pump(20);
+  ASSERT_EQ(ReadFile(log), "started\n");
+  session.Pump(100);
+  EXPECT_TRUE(session.ScreenContains("Your current configuration is being exported."))
+      << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("SOFTWARE INSTALLATION"));
+  WriteFile(marker, "");
+  EXPECT_EQ(session.WaitExit(15000), 0);
 }
 
 // A file that cannot be written in full fails the install: nothing more is
@@ -175,6 +221,7 @@ TEST_F(Upgrade, ReadOnlyProgramFileFailsTheInstall) {
   EXPECT_EQ(ReadFile(target + "/NODELIST.AUT"), "nodes");  // no nodelist rule
   EXPECT_TRUE(FileExists(target + "/DATABASE.DAT"));       // no obsolete-file deletions
   EXPECT_FALSE(FileExists(target + "/TARNWIK.INS"));       // no final state file
+  EXPECT_TRUE(session.CursorVisible());                    // a fatal end shows the cursor
 }
 
 TEST_F(InstallRoad, DirectoryThatCannotBeMadeKeepsTheScreen) {

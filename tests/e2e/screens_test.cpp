@@ -9,7 +9,9 @@
 
 #include "harness/run_program.h"
 #include "installer_fixture.h"
+#include "dialogs/edition_texts.h"
 #include "integrity/lanes.h"
+#include "platform/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +19,16 @@ namespace twtest {
 namespace {
 
 using TitleScreen = InstallerTest;
+
+// A stored panel text as the terminal shows it.
+std::string Shown(const PString& text) {
+  std::string utf8;
+  for (int i = 0; i < text.len; ++i) {
+    char bytes[3];
+    utf8.append(bytes, static_cast<size_t>(Cp437ToUtf8(static_cast<uint8_t>(text[i]), bytes)));
+  }
+  return utf8;
+}
 
 // The foreground colours of the title fill's first rows, which the panel
 // leaves uncovered.
@@ -45,9 +57,20 @@ TEST_F(TitleScreen, FillPromptAndPanel) {
   EXPECT_EQ(session.Text(12, 32, 16), "Quorvale Edition");
   EXPECT_EQ(DosAttribute(session.CellAt(12, 32)), 0x71);
   EXPECT_EQ(session.Text(13, 22, 37), "Single-line 1.52 (OS/2) / 1 March '93");
-  EXPECT_EQ(DosAttribute(session.CellAt(15, 24)), 0x70);
-  EXPECT_NE(session.Text(15, 24, 32), std::string(32, ' '));
-  EXPECT_NE(session.Text(16, 17, 47), std::string(47, ' '));
+  // Banner rows 6 to 12 (0-based 5 to 11) show stored rows 1, 2, 3, 2, 4, 5, 6;
+  // line A stands over the sixth.
+  for (int n = 1; n <= 7; ++n) {
+    if (n == 6) continue;
+    EXPECT_EQ(session.Text(n + 4, 10, BannerRow(n).len), Shown(BannerRow(n))) << "banner " << n;
+    EXPECT_EQ(DosAttribute(session.CellAt(n + 4, 10)), 0x71) << "banner " << n;
+  }
+  EXPECT_EQ(BannerRow(2) == BannerRow(4), true);
+  EXPECT_EQ(session.Text(10, 30, 21), Shown(LineA()));
+  EXPECT_EQ(DosAttribute(session.CellAt(10, 30)), 0x70);
+  EXPECT_EQ(session.Text(15, 24, 32), kMakerCredit);
+  EXPECT_EQ(session.Text(16, 17, 47), kSerialCredit);
+  EXPECT_EQ(session.Text(17, 31, 19), Shown(LineB()));
+  EXPECT_EQ(DosAttribute(session.CellAt(17, 31)), 0x70);
 
   // Every run shows the same pattern.
   std::vector<int> first = TitleColours(session);

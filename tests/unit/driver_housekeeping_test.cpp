@@ -122,6 +122,16 @@ TEST_F(Housekeeping, ReplacedSizesCountTheFirstMatchOfEachPattern) {
   EXPECT_EQ(ReplacedTotal, 1000 + 20 + 300);
 }
 
+TEST_F(Housekeeping, ReplacedSizesStopAtTheLargestCount) {
+  // Two sparse old files of 2 GiB each.
+  for (const char* name : {"TW.EXE", "TWMAILER.EXE"}) {
+    Make(name, 0);
+    ASSERT_EQ(truncate(name, int64_t{1} << 31), 0);
+  }
+  SumReplacedSizes();
+  EXPECT_EQ(ReplacedTotal, INT32_MAX);
+}
+
 TEST(DiskSpace, Arithmetic) {
   struct {
     int64_t available, required;

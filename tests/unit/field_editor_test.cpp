@@ -73,6 +73,8 @@ const EditCase kCases[] = {
     {"Backspace keeps the text right of the cursor", 5, "abcde", kRight + kRight + kBs + kEnter,
      "a cde", 1},
     {"Tab, Alt+Q and Ctrl-A are ignored", 5, "ab", "\t\x1BQ\x01" + kEnter, "ab   ", 0},
+    {"Ctrl-PgUp (KeyCode 0) and Ctrl-Left are ignored", 5, "ab", "x\x1B[5;5~\x1B[1;5D" + kEnter,
+     "xb   ", 1},
     {"ESC ends editing with the cells", 5, "", "ab\x1B", "ab   ", 2, kKeyEsc},
     {"F10 ends editing", 5, "", "a\x1B[21~", "a    ", 1, kKeyF10},
     {"Up ends editing", 5, "", "a\x1B[A", "a    ", 1, kKeyUp},

@@ -53,15 +53,17 @@ const KeyRow kExtendedKeys[] = {
     {"xterm app Home", "\x1BOH", {0, 0x47}},     {"xterm app End", "\x1BOF", {0, 0x4F}},
     {"xterm Ins", "\x1B[2~", {0, 0x52}},         {"xterm Del", "\x1B[3~", {0, 0x53}},
     {"xterm PgUp", "\x1B[5~", {0, 0x49}},        {"xterm PgDn", "\x1B[6~", {0, 0x51}},
-    {"xterm Ctrl-Up", "\x1B[1;5A", {0, 0x48}},   {"xterm Shift-F1", "\x1B[1;2P", {0, 0x3B}},
-    {"xterm Ctrl-F10", "\x1B[21;5~", {0, 0x44}}, {"xterm Ctrl-PgUp", "\x1B[5;5~", {0, 0x49}},
+    {"xterm Ctrl-Up", "\x1B[1;5A", {0, 0x8D}},   {"xterm Shift-F1", "\x1B[1;2P", {0, 0x54}},
+    {"xterm Ctrl-F10", "\x1B[21;5~", {0, 0x67}}, {"xterm Ctrl-PgUp", "\x1B[5;5~", {0, 0x84}},
+    {"xterm Alt-F1", "\x1B[1;3P", {0, 0x68}},    {"xterm Ctrl-Left", "\x1B[1;5D", {0, 0x73}},
+    {"xterm Shift-Home", "\x1B[1;2H", {0, 0x47}}, {"xterm Alt-Del", "\x1B[3;3~", {0, 0xA3}},
     {"linux F1", "\x1B[[A", {0, 0x3B}},          {"linux F2", "\x1B[[B", {0, 0x3C}},
     {"linux F3", "\x1B[[C", {0, 0x3D}},          {"linux F4", "\x1B[[D", {0, 0x3E}},
     {"linux F5", "\x1B[[E", {0, 0x3F}},          {"linux/screen Home", "\x1B[1~", {0, 0x47}},
     {"linux/screen End", "\x1B[4~", {0, 0x4F}},  {"rxvt F1", "\x1B[11~", {0, 0x3B}},
     {"rxvt F2", "\x1B[12~", {0, 0x3C}},          {"rxvt F3", "\x1B[13~", {0, 0x3D}},
     {"rxvt F4", "\x1B[14~", {0, 0x3E}},          {"rxvt Home", "\x1B[7~", {0, 0x47}},
-    {"rxvt End", "\x1B[8~", {0, 0x4F}},          {"rxvt Ctrl-Home", "\x1B[7^", {0, 0x47}},
+    {"rxvt End", "\x1B[8~", {0, 0x4F}},          {"rxvt Ctrl-Home", "\x1B[7^", {0, 0x77}},
     {"rxvt Shift-Del", "\x1B[3$", {0, 0x53}},
 };
 
@@ -158,6 +160,7 @@ TEST_F(KeyDecoder, UnknownSequencesAreDropped) {
       {"keypad 0 in application mode", "\x1BOp", {}},
       {"unfinished CSI", "\x1B[12", {}},
       {"garbage parameters", "\x1B[" + std::string(40, '1') + "~", {}},
+      {"Ctrl-Alt-Left: no BIOS key", "\x1B[1;7D", {}},
   };
   for (const KeyRow& row : rows) {
     EXPECT_EQ(Decode(row.input), row.expected) << row.form;
