@@ -1,6 +1,6 @@
 #include "dialogs/export_progress.h"
 
-#include "dialogs/progress_bar.h"
+#include "screen/progress_bar.h"
 #include "dialogs/screen_head.h"
 #include "driver/run_state.h"
 #include "platform/command.h"

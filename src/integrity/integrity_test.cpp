@@ -1,6 +1,6 @@
 #include "integrity/integrity_test.h"
 
-#include "dialogs/progress_bar.h"
+#include "screen/progress_bar.h"
 #include "dialogs/screen_head.h"
 #include "driver/cancel.h"
 #include "driver/run_state.h"

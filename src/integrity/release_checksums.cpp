@@ -1,6 +1,6 @@
 #include "integrity/release_checksums.h"
 
-#include "dialogs/progress_bar.h"
+#include "screen/progress_bar.h"
 #include "platform/dos_file.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "payload/extract.h"
 
-#include "dialogs/progress_bar.h"
+#include "screen/progress_bar.h"
 #include "driver/run_state.h"
 #include "payload/release_buffer.h"
 #include "platform/dos_file.h"

@@ -1,4 +1,4 @@
-#include "dialogs/progress_bar.h"
+#include "screen/progress_bar.h"
 
 #include "platform/kit.h"
 #include "screen/attributes.h"
