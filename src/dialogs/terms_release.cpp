@@ -5,6 +5,7 @@
 #include "driver/cancel.h"
 #include "driver/run_state.h"
 #include "integrity/integrity_test.h"
+#include "payload/release_layout.h"
 #include "platform/dir_search.h"
 #include "platform/kit.h"
 #include "screen/attributes.h"
@@ -17,11 +18,6 @@
 #include "screen/text.h"
 
 namespace {
-
-// The archive's name is the distribution name "TW152OS2.EXE" with ZIP for
-// its extension.
-constexpr const char* kArchiveStem = "TW152OS2.";
-constexpr const char* kArchiveExt = "ZIP";
 
 constexpr ScreenText kTermsTexts[] = {
     {5, 2, kAttrHighlight, "TERMS and CONDITIONS:"},
@@ -71,8 +67,8 @@ void AgreeToTerms() {
 PString ArchivePath() {
   PString path = ReleaseDir;
   path.Append('\\');
-  path.Append(kArchiveStem);
-  path.Append(kArchiveExt);
+  path.Append(kDistributionName, kArchiveStemLength);
+  path.Append(kArchiveExtension);
   return path;
 }
 
@@ -95,7 +91,8 @@ void ChooseReleaseDirectory() {
   DrawScreenHead("SOFTWARE INSTALLATION");
   DrawBox(15, 10, 3, 58);
   WriteTexts(kReleaseTexts);
-  PString last(kArchiveStem);
+  PString last;
+  last.Assign(kDistributionName, kArchiveStemLength);
   last.Append("ZIP further.");
   WriteAt(last, 11, 5, kAttrFrame);
   ShowHelpLine(

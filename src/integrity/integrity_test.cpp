@@ -6,6 +6,7 @@
 #include "driver/run_state.h"
 #include "integrity/archive_trailer.h"
 #include "integrity/release_checksums.h"
+#include "payload/release_layout.h"
 #include "platform/dos_file.h"
 #include "platform/kit.h"
 #include "screen/attributes.h"
@@ -22,7 +23,6 @@ constexpr const char* kTitle = "SOFTWARE INSTALLATION";
 constexpr ScreenText kTestLines[] = {
     {5, 5, kAttrFrame, "The release is now being tested for modifications.  Tarnwick should"},
     {6, 5, kAttrFrame, "always be distributed in its original form.  This test was designed"},
-    {7, 5, kAttrFrame, "to discourage modifications or additions to TW152OS2.ZIP."},
 };
 
 // Highlighted words are written a second time over the same place.
@@ -85,6 +85,11 @@ void AskInstallAnyway() {
 void DrawIntegrityTestScreen() {
   DrawScreenHead(kTitle);
   WriteTexts(kTestLines);
+  PString archiveLine("to discourage modifications or additions to ");
+  archiveLine.Append(kDistributionName, kArchiveStemLength);
+  archiveLine.Append(kArchiveExtension);
+  archiveLine.Append('.');
+  WriteAt(archiveLine, 7, 5, kAttrFrame);
   DrawBox(12, 10, 4, 59);
   DrawProgressTrack();
   WriteAt("INTEGRITY TEST", 12, 11, kAttrFrame);

@@ -144,3 +144,9 @@ inline uint8_t EntryKey(const uint8_t* start, int n) {
 // Fills EntryName[n]: length byte, the name's bytes, zeros to the field's end.
 // A name longer than 12 characters is cut to 12.
 void WriteEntryName(uint8_t* header, int n, const char* name);
+
+// The installer's distribution name. The release archive that carries it is
+// named by its first nine characters and "ZIP": TW152OS2.ZIP.
+inline constexpr char kDistributionName[] = "TW152OS2.EXE";
+constexpr int kArchiveStemLength = 9;  // "TW152OS2."
+inline constexpr char kArchiveExtension[] = "ZIP";
