@@ -1,6 +1,5 @@
 #include "dialogs/export_progress.h"
 
-#include "screen/progress_bar.h"
 #include "dialogs/screen_head.h"
 #include "driver/run_state.h"
 #include "platform/command.h"
@@ -12,6 +11,7 @@
 #include "screen/cells.h"
 #include "screen/display.h"
 #include "screen/help_line.h"
+#include "screen/progress_bar.h"
 
 namespace {
 

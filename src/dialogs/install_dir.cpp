@@ -25,7 +25,9 @@ constexpr int kMessageWidth = 72;
 
 void DrawInstallDirScreen() {
   DrawScreenHead("SOFTWARE INSTALLATION");
-  ShowHelpLine("\x01INSTALLATION: F10\x01-Continue, \x01" "ESC\x01-Cancel");
+  ShowHelpLine(
+      "\x01INSTALLATION: F10\x01-Continue, \x01"
+      "ESC\x01-Cancel");
   DiscardTypedKeys();
   DrawBox(15, 10, 3, 58);
   WriteAt("DIRECTORY TO INSTALL TARNWICK", 15, 11, kAttrFrame);

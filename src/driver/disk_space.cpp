@@ -14,8 +14,8 @@ namespace {
 
 // Old files that the new release replaces, in the order they are counted.
 constexpr const char* kReplacedPatterns[] = {
-    "TW.EXE",     "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR",
-    "TW01*.1*",   "TW03*.1*",     "TW04*.1*",     "TW05*.1*",
+    "TW.EXE",   "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR",
+    "TW01*.1*", "TW03*.1*",     "TW04*.1*",     "TW05*.1*",
 };
 
 // Only the first match counts, however many files match. The total stops at
@@ -35,7 +35,9 @@ void SumReplacedSizes() {
   for (const char* pattern : kReplacedPatterns) AddExistingSize(pattern);
 }
 
-bool DiskSpaceSuffices(int64_t available, int64_t required) { return available >= required; }
+bool DiskSpaceSuffices(int64_t available, int64_t required) {
+  return available >= required;
+}
 
 int64_t ShortfallKilobytes(int64_t available, int64_t required) {
   return required / 1024 - available / 1024;

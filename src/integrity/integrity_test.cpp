@@ -1,6 +1,5 @@
 #include "integrity/integrity_test.h"
 
-#include "screen/progress_bar.h"
 #include "dialogs/screen_head.h"
 #include "driver/cancel.h"
 #include "driver/run_state.h"
@@ -15,6 +14,7 @@
 #include "screen/display.h"
 #include "screen/help_line.h"
 #include "screen/keys.h"
+#include "screen/progress_bar.h"
 
 namespace {
 

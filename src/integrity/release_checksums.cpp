@@ -1,7 +1,7 @@
 #include "integrity/release_checksums.h"
 
-#include "screen/progress_bar.h"
 #include "platform/dos_file.h"
+#include "screen/progress_bar.h"
 
 namespace {
 uint8_t ChunkBuffer[kLaneChunkSize];

@@ -1,10 +1,10 @@
 #include "payload/extract.h"
 
-#include "screen/progress_bar.h"
 #include "driver/run_state.h"
 #include "payload/release_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "screen/progress_bar.h"
 
 namespace {
 constexpr uint16_t kChunkSize = 16384;

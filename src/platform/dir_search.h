@@ -15,9 +15,9 @@ enum DosAttribute : uint8_t {
 // Plain data: FindFirst fills it. (Default member initializers would make
 // every declaration copy a 4.6 KB zero template into place.)
 struct SearchRec {
-  uint8_t attr;     // kAttrReadOnly when the owner-write bit is clear, plus kAttrArchive
-  uint32_t time;    // last-write time, packed DOS date (high 16) and time (low 16), local
-  int32_t size;     // clamped to 2^31 - 1
+  uint8_t attr;    // kAttrReadOnly when the owner-write bit is clear, plus kAttrArchive
+  uint32_t time;   // last-write time, packed DOS date (high 16) and time (low 16), local
+  int32_t size;    // clamped to 2^31 - 1
   char name[256];  // the host name as it stands
 
   // Search position, private to the platform layer.

@@ -48,9 +48,9 @@ struct ModifiedKey {
   uint8_t scan, ctrl, alt;
 };
 constexpr ModifiedKey kModifiedKeys[] = {
-    {kScanHome, 0x77, 0x97}, {kScanUp, 0x8D, 0x98},   {kScanPgUp, 0x84, 0x99},
+    {kScanHome, 0x77, 0x97}, {kScanUp, 0x8D, 0x98},    {kScanPgUp, 0x84, 0x99},
     {kScanLeft, 0x73, 0x9B}, {kScanRight, 0x74, 0x9D}, {kScanEnd, 0x75, 0x9F},
-    {kScanDown, 0x91, 0xA0}, {kScanPgDn, 0x76, 0xA1}, {kScanIns, 0x92, 0xA2},
+    {kScanDown, 0x91, 0xA0}, {kScanPgDn, 0x76, 0xA1},  {kScanIns, 0x92, 0xA2},
     {kScanDel, 0x93, 0xA3},
 };
 
@@ -61,13 +61,18 @@ enum Modifier : uint8_t { kPlain, kShift, kAlt, kCtrl, kUnknownModifier };
 Modifier FromXtermParameter(int param) {
   switch (param) {
     case 0:
-    case 1: return kPlain;
-    case 2: return kShift;
+    case 1:
+      return kPlain;
+    case 2:
+      return kShift;
     case 3:
-    case 4: return kAlt;
+    case 4:
+      return kAlt;
     case 5:
-    case 6: return kCtrl;
-    default: return kUnknownModifier;  // Ctrl with Alt: no BIOS key
+    case 6:
+      return kCtrl;
+    default:
+      return kUnknownModifier;  // Ctrl with Alt: no BIOS key
   }
 }
 

@@ -186,8 +186,11 @@ TEST_F(Upgrade, ScreenStaysWhileTheArchiveIsMade) {
   std::string marker = temp / "go-on";
   WriteFile(target + "/PKZIP",
             "#!/bin/sh\n"
-            "echo started > '" + log + "'\n"
-            "i=0; while [ ! -f '" + marker + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
+            "echo started > '" +
+                log +
+                "'\n"
+                "i=0; while [ ! -f '" +
+                marker + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
   Launch();
   PassTitle();
   AgreeToTerms();

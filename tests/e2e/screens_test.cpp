@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <random>
 
+#include "dialogs/edition_texts.h"
 #include "harness/run_program.h"
 #include "installer_fixture.h"
-#include "dialogs/edition_texts.h"
 #include "integrity/lanes.h"
 #include "platform/cp437.h"
 
