@@ -71,7 +71,8 @@ SH
 else
   echo "Fresh-install demo: try a new directory such as $target."
 fi
-echo "The release archive is $root/start/TW152OS2.ZIP. Press Enter to start the installer."
+echo "The release archive is $root/start/TW152OS2.ZIP."
+echo "Press Enter to start the installer."
 read -r _
 
 cd "$root/start"
@@ -82,7 +83,8 @@ status=0
 # it here, so that it does not reach the shell the demo was started from.
 typed=""
 read -r -t 0.3 typed || true
-echo "[demo] The installer ended with exit code $status. Press Enter for a summary."
+echo "[demo] The installer ended with exit code $status."
+echo "[demo] Press Enter for a summary."
 read -r _
 [ -n "$typed" ] && echo "[demo] It left \"$typed\" for the shell to read, to start the installed product."
 if [ -f "$root/start/TARNWIK.INS" ]; then
