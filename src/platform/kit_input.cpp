@@ -1,11 +1,9 @@
-// The kit's keyboard and presentation: keys come from the terminal through
-// the decoder; the screen is presented before every wait for a key.
+// The kit's keyboard: keys come from the terminal through the decoder; the
+// screen is presented before every wait for a key.
 #include "platform/keyboard.h"
 #include "platform/kit.h"
-#include "platform/kit_state.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
-#include "platform/video.h"
 
 namespace {
 
@@ -48,16 +46,4 @@ uint8_t KitReadKeyByte() {
     if (!FetchInput(-1)) ProgramExit(200);
   }
   return KeyboardTakeByte();
-}
-
-void KitStuffKeys(const char* text) {
-  TerminalStuffKeys(text);
-}
-
-void KitPresent() {
-  TerminalPresent(VideoMemory, Kit.row, Kit.col, Kit.cursorVisible);
-}
-
-void KitInvalidate() {
-  TerminalInvalidate();
 }

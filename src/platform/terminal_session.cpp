@@ -1,42 +1,28 @@
-#include "platform/terminal.h"
-
-#include <errno.h>
+// The terminal session: taking over the terminal (raw mode), taking it back
+// after a child, restoring it on every way out (signals included), and the
+// keys left for the shell at the end.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/keyboard.h"
 #include "platform/kit.h"
+#include "platform/terminal.h"
+#include "platform/terminal_internal.h"
 #include "platform/terminal_output.h"
 #include "platform/terminfo.h"
-#include "platform/video.h"
 
 namespace {
 
-constexpr int kCellBytes = kScreenRows * kScreenCols * 2;
 constexpr int kStuffMax = 16;  // the BIOS type-ahead buffer holds 16 keys
 
 struct termios original;  // the modes as found
 bool haveOriginal = false;
 volatile sig_atomic_t active = 0;  // the terminal is ours (raw mode, our screen)
-
-// What the terminal shows now, so a presentation sends only changed cells.
-uint8_t shown[kCellBytes];
-bool shownValid = false;
-int termRows = kScreenRows;
-int termCols = kScreenCols;
-int termRow = -1;  // where the terminal cursor is; -1 unknown
-int termCol = -1;
-int termAttr = -1;     // attribute in effect; -1 unknown
-int cursorShown = -1;  // visibility as last sent; -1 unknown
-bool monochrome = false;
 
 char stuffed[kStuffMax];
 int stuffedCount = 0;
@@ -99,31 +85,6 @@ bool TakePendingResize() {
   return true;
 }
 
-void ReadSize() {
-  struct winsize ws;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    termRows = ws.ws_row;
-    termCols = ws.ws_col;
-  }
-}
-
-int Rows() {
-  return termRows < kScreenRows ? termRows : kScreenRows;
-}
-int Cols() {
-  return termCols < kScreenCols ? termCols : kScreenCols;
-}
-
-void BuildSignalRestore() {
-  OutAppend("\x18");  // CAN: ends an escape sequence the signal cut short
-  OutResetAttr();
-  OutCursorVisible(true);
-  OutCursorTo(Rows() - 1, 0);
-  OutAppend("\r\n");
-  signalRestoreLen = 0;
-  signalRestoreLen = OutTake(signalRestore, sizeof signalRestore);
-}
-
 // Raw mode: every key reaches the installer as typed, as DOS function 07h
 // reads it.
 void EnterRawMode() {
@@ -144,42 +105,6 @@ void EnterRawMode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
-void ForgetTerminalState() {
-  shownValid = false;
-  termRow = termCol = -1;
-  termAttr = -1;
-  cursorShown = -1;
-}
-
-void HandleResize() {
-  resized = 0;
-  ReadSize();
-  OutResetAttr();
-  OutClearScreen();
-  ForgetTerminalState();
-  OutFlush();
-  BuildSignalRestore();
-}
-
-void PresentCell(const uint8_t* cells, int row, int col) {
-  int at = (row * kScreenCols + col) * 2;
-  uint8_t ch = cells[at];
-  uint8_t attr = cells[at + 1];
-  if (shownValid && shown[at] == ch && shown[at + 1] == attr) return;
-  // Writing the terminal's bottom-right cell would scroll the whole screen.
-  if (row == termRows - 1 && col == termCols - 1 && OutLastCellScrolls()) return;
-  if (termRow != row || termCol != col) OutCursorTo(row, col);
-  if (termAttr != attr) OutAttr(attr, monochrome);
-  OutChar(ch, monochrome && OutBlankInMono(attr));
-  termAttr = attr;
-  termRow = row;
-  termCol = col + 1;
-  // After the last column the cursor may wait for a wrap: place it anew.
-  if (termCol >= termCols) termRow = termCol = -1;
-  shown[at] = ch;
-  shown[at + 1] = attr;
-}
-
 void PushStuffedKeys() {
   if (stuffedCount == 0 || !haveOriginal) return;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -197,23 +122,30 @@ void PushStuffedKeys() {
   if (fd >= 0) close(fd);
 }
 
-// The terminal's own key strings, for keys its description knows.
-void AddTermInfoKeys() {
-  struct KeyCap {
-    char name[6];  // in place rather than pointed to: a smaller table
-    uint8_t scan;
-  };
-  static constexpr KeyCap kKeyCaps[] = {
-      {"kf1", 0x3B},       {"kf2", 0x3C},        {"kf3", 0x3D},        {"kf4", 0x3E},
-      {"kf5", 0x3F},       {"kf6", 0x40},        {"kf7", 0x41},        {"kf8", 0x42},
-      {"kf9", 0x43},       {"kf10", kScanF10},   {"khome", kScanHome}, {"kend", kScanEnd},
-      {"kich1", kScanIns}, {"kdch1", kScanDel},  {"kpp", kScanPgUp},   {"knp", kScanPgDn},
-      {"kcuu1", kScanUp},  {"kcud1", kScanDown}, {"kcub1", kScanLeft}, {"kcuf1", kScanRight},
-  };
-  for (const KeyCap& k : kKeyCaps) KeyboardAddSequence(TermInfoString(k.name), k.scan);
+}  // namespace
+
+bool TermTakeResize() {
+  if (resized) {
+    resized = 0;
+    return true;
+  }
+  return TakePendingResize();
 }
 
-}  // namespace
+const sigset_t* TermWaitMask() {
+  // Without a mask (the terminal not yet ours) ppoll waits as poll does.
+  return active ? &maskInWait : nullptr;
+}
+
+void TermPrepareSignalRestore(int rows) {
+  OutAppend("\x18");  // CAN: ends an escape sequence the signal cut short
+  OutResetAttr();
+  OutCursorVisible(true);
+  OutCursorTo(rows - 1, 0);
+  OutAppend("\r\n");
+  signalRestoreLen = 0;
+  signalRestoreLen = OutTake(signalRestore, sizeof signalRestore);
+}
 
 bool TerminalIsTty() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
@@ -222,83 +154,31 @@ bool TerminalIsTty() {
 void TerminalSetup() {
   TermInfoLoad();
   OutLoadCaps();
-  AddTermInfoKeys();
-  monochrome = TerminalMonochrome();
+  TermInputSetup();
+  TermPresenterSetup();
   haveOriginal = tcgetattr(STDIN_FILENO, &original) == 0;
   Handle(SIGINT, OnFatalSignal);
   Handle(SIGTERM, OnFatalSignal);
   Handle(SIGHUP, OnFatalSignal);
 }
 
-bool TerminalMonochrome() {
-  const char* noColor = getenv("NO_COLOR");
-  if (noColor && noColor[0]) return true;
-  // A known terminal without the colors capability has no colour at all; an
-  // unknown one is taken to speak ANSI colour.
-  return TermInfoLoad() && TermInfoNumber("colors") < 8;
-}
-
 void TerminalTakeOver() {
   if (active || !haveOriginal) return;
   EnterRawMode();
   active = 1;  // from here on a signal restores the modes
-  ReadSize();
   WatchResize();
-  OutResetAttr();
-  OutClearScreen();
-  ForgetTerminalState();
-  OutFlush();
-  BuildSignalRestore();
+  TermRestartScreen();
 }
 
 bool TerminalActive() {
   return active != 0;
 }
 
-void TerminalPresent(const uint8_t* cells, int row, int col, bool cursorVisible) {
-  if (!active) return;
-  if (resized || TakePendingResize()) HandleResize();
-  for (int r = 0; r < Rows(); ++r) {
-    for (int c = 0; c < Cols(); ++c) PresentCell(cells, r, c);
-  }
-  shownValid = true;
-  int cr = row < Rows() ? row : Rows() - 1;
-  int cc = col < Cols() ? col : Cols() - 1;
-  if (termRow != cr || termCol != cc) OutCursorTo(cr, cc);
-  termRow = cr;
-  termCol = cc;
-  if (cursorShown != static_cast<int>(cursorVisible)) OutCursorVisible(cursorVisible);
-  cursorShown = cursorVisible;
-  OutFlush();
-}
-
 void TerminalInvalidate() {
   if (!active) return;
   // A child may have changed the modes or the screen: set both anew.
   EnterRawMode();
-  ForgetTerminalState();
-  OutResetAttr();
-  OutClearScreen();
-  OutFlush();
-}
-
-void TerminalBell() {
-  if (!active) return;
-  OutAppend("\a");
-  OutFlush();
-}
-
-int TerminalRead(char* buf, int cap, int timeoutMs) {
-  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  struct timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  // Without a mask (the terminal not yet ours) ppoll waits as poll does.
-  int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, active ? &maskInWait : nullptr);
-  if (ready < 0) return errno == EINTR ? 0 : -1;
-  if (ready == 0) return 0;
-  ssize_t n = read(STDIN_FILENO, buf, static_cast<size_t>(cap));
-  if (n > 0) return static_cast<int>(n);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-  return -1;
+  TermClearScreen();
 }
 
 void TerminalStuffKeys(const char* text) {
