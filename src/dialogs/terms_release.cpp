@@ -67,8 +67,7 @@ void AgreeToTerms() {
 PString ArchivePath() {
   PString path = ReleaseDir;
   path.Append('\\');
-  path.Append(kDistributionName, kArchiveStemLength);
-  path.Append(kArchiveExtension);
+  path.Append(kArchiveName.text);
   return path;
 }
 
@@ -91,9 +90,8 @@ void ChooseReleaseDirectory() {
   DrawScreenHead("SOFTWARE INSTALLATION");
   DrawBox(15, 10, 3, 58);
   WriteTexts(kReleaseTexts);
-  PString last;
-  last.Assign(kDistributionName, kArchiveStemLength);
-  last.Append("ZIP further.");
+  PString last(kArchiveName.text);
+  last.Append(" further.");
   WriteAt(last, 11, 5, kAttrFrame);
   ShowHelpLine(
       "\x01INTEGRITY TEST: F10\x01-Perform test, \x01"

@@ -86,8 +86,7 @@ void DrawIntegrityTestScreen() {
   DrawScreenHead(kTitle);
   WriteTexts(kTestLines);
   PString archiveLine("to discourage modifications or additions to ");
-  archiveLine.Append(kDistributionName, kArchiveStemLength);
-  archiveLine.Append(kArchiveExtension);
+  archiveLine.Append(kArchiveName.text);
   archiveLine.Append('.');
   WriteAt(archiveLine, 7, 5, kAttrFrame);
   DrawBox(12, 10, 4, 59);

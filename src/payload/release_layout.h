@@ -150,3 +150,17 @@ void WriteEntryName(uint8_t* header, int n, const char* name);
 inline constexpr char kDistributionName[] = "TW152OS2.EXE";
 constexpr int kArchiveStemLength = 9;  // "TW152OS2."
 inline constexpr char kArchiveExtension[] = "ZIP";
+
+// The archive's name, composed when compiling, so the screens write it as
+// one string.
+struct ArchiveFileName {
+  char text[sizeof kDistributionName];
+};
+constexpr ArchiveFileName ComposeArchiveName() {
+  ArchiveFileName name{};
+  for (int i = 0; i < kArchiveStemLength; ++i) name.text[i] = kDistributionName[i];
+  for (int i = 0; kArchiveExtension[i]; ++i)
+    name.text[kArchiveStemLength + i] = kArchiveExtension[i];
+  return name;
+}
+inline constexpr ArchiveFileName kArchiveName = ComposeArchiveName();

@@ -39,6 +39,7 @@ volatile sig_atomic_t resized = 0;
 // wait still wakes it.
 sigset_t maskAsFound;
 sigset_t maskInWait;  // maskAsFound without SIGWINCH
+sigset_t resizeOnly;  // SIGWINCH alone
 
 void OnResize(int) {
   resized = 1;
@@ -64,25 +65,19 @@ void Handle(int sig, void (*handler)(int)) {
 
 void WatchResize() {
   Handle(SIGWINCH, OnResize);
-  sigset_t winch;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &winch, &maskAsFound);
+  sigemptyset(&resizeOnly);
+  sigaddset(&resizeOnly, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &resizeOnly, &maskAsFound);
   maskInWait = maskAsFound;
   sigdelset(&maskInWait, SIGWINCH);
 }
 
 // A resize while no key is awaited (the progress screen) stays pending
 // under the mask; take it here so the next presentation fits the terminal.
+// Without a wait, sigtimedwait returns the signal only when it is pending.
 bool TakePendingResize() {
-  sigset_t pending;
-  if (sigpending(&pending) != 0 || !sigismember(&pending, SIGWINCH)) return false;
-  sigset_t winch;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
   const struct timespec noWait = {0, 0};
-  sigtimedwait(&winch, nullptr, &noWait);
-  return true;
+  return sigtimedwait(&resizeOnly, nullptr, &noWait) == SIGWINCH;
 }
 
 // Raw mode: every key reaches the installer as typed, as DOS function 07h
