@@ -1,5 +1,7 @@
 #include "harness/pty_session.h"
 
+#include "harness/child_env.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 
-extern char** environ;
 
 namespace twtest {
 namespace {
@@ -83,30 +84,17 @@ int ExitCodeOf(int status) {
   return -1;
 }
 
-std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
+// The terminal's own variables are the harness's to set: a program sees
+// TERM=xterm-256color and no NO_COLOR, COLUMNS or LINES unless a test sets them.
+std::vector<std::string> SessionEnvironment(const LaunchOptions& options) {
   std::vector<std::string> unset = {"TERM", "NO_COLOR", "COLUMNS", "LINES"};
   unset.insert(unset.end(), options.unsetEnv.begin(), options.unsetEnv.end());
-  for (const auto& [name, value] : options.setEnv) unset.push_back(name);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string_view entry(*e);
-    std::string_view name = entry.substr(0, entry.find('='));
-    bool drop = false;
-    for (const std::string& u : unset) drop = drop || name == u;
-    if (!drop) env.emplace_back(entry);
+  std::vector<std::pair<std::string, std::string>> set = {{"TERM", "xterm-256color"}};
+  for (const auto& pair : options.setEnv) {
+    if (pair.first == "TERM") set.clear();
   }
-  bool termGiven = false;
-  for (const auto& [name, value] : options.setEnv) termGiven = termGiven || name == "TERM";
-  if (!termGiven) env.emplace_back("TERM=xterm-256color");
-  for (const auto& [name, value] : options.setEnv) env.push_back(name + "=" + value);
-  return env;
-}
-
-std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
+  set.insert(set.end(), options.setEnv.begin(), options.setEnv.end());
+  return ChildEnvironment(unset, set);
 }
 
 }  // namespace
@@ -156,7 +144,7 @@ bool PtySession::Start(const LaunchOptions& options) {
   // Everything the child needs is built before fork: allocating after fork
   // is not safe.
   std::vector<std::string> args = options.argv;
-  std::vector<std::string> env = ChildEnvironment(options);
+  std::vector<std::string> env = SessionEnvironment(options);
   std::vector<char*> argvC = CStrings(args);
   std::vector<char*> envC = CStrings(env);
   const char* dir = options.workDir.empty() ? nullptr : options.workDir.c_str();

@@ -1,5 +1,7 @@
 #include "harness/run_program.h"
 
+#include "harness/child_env.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,34 +12,10 @@
 #include <chrono>
 #include <string_view>
 
-extern char** environ;
-
 namespace twtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Environment(const RunOptions& options) {
-  std::vector<std::string> drop = options.unsetEnv;
-  for (const auto& [name, value] : options.setEnv) drop.push_back(name);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string_view entry(*e);
-    std::string_view name = entry.substr(0, entry.find('='));
-    bool skip = false;
-    for (const std::string& d : drop) skip = skip || name == d;
-    if (!skip) env.emplace_back(entry);
-  }
-  for (const auto& [name, value] : options.setEnv) env.push_back(name + "=" + value);
-  return env;
-}
-
-std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -89,7 +67,7 @@ RunResult RunProgram(const RunOptions& options) {
   if (pipe2(errPipe, O_CLOEXEC) != 0) return result;
 
   std::vector<std::string> args = options.argv;
-  std::vector<std::string> env = Environment(options);
+  std::vector<std::string> env = ChildEnvironment(options.unsetEnv, options.setEnv);
   std::vector<char*> argvC = CStrings(args);
   std::vector<char*> envC = CStrings(env);
   const char* dir = options.workDir.empty() ? nullptr : options.workDir.c_str();
