@@ -9,6 +9,9 @@ namespace {
 constexpr int kFieldWidth = 56;
 constexpr int kFieldRow = 17;
 constexpr int kFieldCol = 12;
+constexpr int kMessageRow = 21;
+constexpr int kMessageCol = 5;
+constexpr int kMessageWidth = 72;
 }  // namespace
 
 void ShowDirectoryField(const PString& value) {
@@ -20,4 +23,8 @@ void EditDirectoryField(PString& value, uint8_t& exitKey) {
   value = UpperCase(TrimRight(value));
   if (value.last() == '\\') value.Truncate(value.len - 1);
   ShowDirectoryField(value);
+}
+
+void ShowMessageLine(const PString& text) {
+  WriteAt(PadRight(text, kMessageWidth), kMessageRow, kMessageCol, kAttrHighlight);
 }

@@ -1,5 +1,6 @@
-// The 56-cell directory field shared by the release-directory and the
-// install-directory screens: row 17, columns 12 to 67.
+// The parts shared by the release-directory and the install-directory
+// screens: the 56-cell directory field (row 17, columns 12 to 67) and the
+// 72-column message line below it (row 21, from column 5).
 #pragma once
 
 #include <cstdint>
@@ -13,3 +14,7 @@ void ShowDirectoryField(const PString& value);
 // blanks and underscores dropped, upper-cased, one trailing backslash
 // dropped) and shown again, whatever key ended the edit.
 void EditDirectoryField(PString& value, uint8_t& exitKey);
+
+// Writes text on the message line, padded with blanks or cut to 72 columns
+// (AttrCode 132); an empty text blanks the line.
+void ShowMessageLine(const PString& text);

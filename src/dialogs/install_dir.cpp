@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr int kMessageRow = 21;
-constexpr int kMessageCol = 5;
-constexpr int kMessageWidth = 72;
-
 void DrawInstallDirScreen() {
   DrawScreenHead("SOFTWARE INSTALLATION");
   ShowHelpLine(
@@ -35,23 +31,19 @@ void DrawInstallDirScreen() {
   ShowDirectoryField(InstallDir);
 }
 
-void ShowMessage(const PString& text) {
-  WriteAt(PadRight(text, kMessageWidth), kMessageRow, kMessageCol, kAttrHighlight);
-}
-
 // Makes sure the directory exists and accepts files. Returns false, with
 // the message line written, when it can neither be used nor made.
 bool PrepareDirectory() {
   if (IsDirWritable(InstallDir)) return true;
   DosMakeDir(InstallDir.c_str());
   if (IsDirWritable(InstallDir)) {
-    ShowMessage(" ");
+    ShowMessageLine(" ");
     return true;
   }
   PString message("ERROR: \"");
   message.Append(InstallDir);
   message.Append("\" cannot be created");
-  ShowMessage(message);
+  ShowMessageLine(message);
   return false;
 }
 

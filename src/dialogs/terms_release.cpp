@@ -46,10 +46,6 @@ constexpr ScreenText kReleaseTexts[] = {
     {10, 5, kAttrFrame, "certified as an official release and we ask that you not distribute"},
 };
 
-constexpr int kErrorRow = 21;
-constexpr int kErrorCol = 5;
-constexpr int kErrorWidth = 72;
-
 void AgreeToTerms() {
   DrawScreenHead("SOFTWARE LICENSE AGREEMENT");
   ShowHelpLine(
@@ -79,10 +75,10 @@ bool FindArchive(SearchRec& entry) {
     PString error("ERROR: \"");
     error.Append(ArchivePath());
     error.Append("\" not found!");
-    WriteAt(PadRight(error, kErrorWidth), kErrorRow, kErrorCol, kAttrHighlight);
+    ShowMessageLine(error);
     return false;
   }
-  WriteAt(RepeatChar(' ', kErrorWidth), kErrorRow, kErrorCol, kAttrHighlight);
+  ShowMessageLine("");
   return true;
 }
 
