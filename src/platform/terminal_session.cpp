@@ -185,8 +185,10 @@ void TerminalRestore() {
     KitPresent();  // the last screen stays, the cursor on the kit cursor
     OutResetAttr();
     OutFlush();
-    active = 0;                                   // from here on a signal leaves the terminal alone
+    // Modes first, then the flag: a signal between the two restores the
+    // modes once more, never not at all.
     tcsetattr(STDIN_FILENO, TCSANOW, &original);  // TCSAFLUSH would drop typed-ahead keys
+    active = 0;                                   // from here on a signal leaves the terminal alone
     sigprocmask(SIG_SETMASK, &maskAsFound, nullptr);
   }
   PushStuffedKeys();

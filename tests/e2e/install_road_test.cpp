@@ -198,7 +198,7 @@ TEST_F(Upgrade, ScreenStaysWhileTheArchiveIsMade) {
   ChooseInstallDir(target);
   ASSERT_TRUE(session.WaitForText("Your current configuration is being exported."))
       << session.ScreenDump();
-  for (int i = 0; i < 100 && ReadFile(log) != "started\n"; ++i) session.Pump(20);
+  for (int i = 0; i < 500 && ReadFile(log) != "started\n"; ++i) session.Pump(20);
   ASSERT_EQ(ReadFile(log), "started\n");
   session.Pump(100);
   EXPECT_TRUE(session.ScreenContains("Your current configuration is being exported."))

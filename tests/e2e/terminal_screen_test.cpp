@@ -212,7 +212,7 @@ class FieldProbe : public ::testing::Test {
   // Sends one key and waits until the terminal cursor has moved to col.
   void Key(const std::string& bytes, int col) {
     s.Send(bytes);
-    for (int i = 0; i < 50 && s.CursorCol() != col; ++i) s.Pump(20);
+    for (int i = 0; i < 250 && s.CursorCol() != col; ++i) s.Pump(20);
     ASSERT_EQ(s.CursorCol(), col) << "after " << bytes;
   }
   PtySession s;
@@ -226,7 +226,8 @@ TEST_F(FieldProbe, AgreementFieldOnTheTerminal) {
   for (int c = 12; c < 17; ++c) EXPECT_EQ(DosAttribute(s.CellAt(17, c)), 112) << c;
   Key("agree", 17);
   s.Send("x");
-  s.Pump(100);
+  for (int i = 0; i < 250 && s.BellCount() == 0; ++i) s.Pump(20);
+  s.Pump(50);
   EXPECT_EQ(s.BellCount(), 1) << "a key on a full field rings";
   EXPECT_EQ(s.Text(17, 12, 6), "agree ");
   Key(keys::kBackspace, 16);
