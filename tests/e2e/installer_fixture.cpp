@@ -52,16 +52,6 @@ const std::vector<std::string>& ReleaseNames() {
   return names;
 }
 
-int64_t ReleaseTime() {
-  std::tm t{};
-  t.tm_year = 93;
-  t.tm_mon = 2;
-  t.tm_mday = 1;
-  t.tm_hour = 17;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}
-
 void InstallerTest::SetUp() {
   start = temp / "start";
   fs::create_directories(start);

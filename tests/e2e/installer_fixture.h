@@ -24,9 +24,6 @@ const SampleRelease& Release();
 // The 19 names in payload order.
 const std::vector<std::string>& ReleaseNames();
 
-// 1 March 1993 17:00:00 local time, as seconds since the epoch.
-int64_t ReleaseTime();
-
 class InstallerTest : public TempDirTest {
  protected:
   void SetUp() override;

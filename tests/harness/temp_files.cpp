@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <ctime>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +69,16 @@ int FileMode(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
+}
+
+int64_t ReleaseTime() {
+  std::tm t{};
+  t.tm_year = 1993 - 1900;
+  t.tm_mon = 3 - 1;
+  t.tm_mday = 1;
+  t.tm_hour = 17;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&t));
 }
 
 }  // namespace twtest

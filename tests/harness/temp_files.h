@@ -39,6 +39,9 @@ bool FileExists(const std::string& path);
 // Last-modification time in seconds since the epoch; -1 when missing.
 int64_t FileMtime(const std::string& path);
 bool SetFileMtime(const std::string& path, int64_t seconds);
+// 1 March 1993, 17:00:00 local time, the date every installed file carries,
+// as seconds since the epoch.
+int64_t ReleaseTime();
 // Mode bits (st_mode & 07777); -1 when missing.
 int FileMode(const std::string& path);
 

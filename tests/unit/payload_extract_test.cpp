@@ -17,20 +17,11 @@ using payload_test::PatchHeader;
 using twtest::FileExists;
 using twtest::FileMtime;
 using twtest::ReadFile;
+using twtest::ReleaseTime;
 
 // Sizes around the 16384-byte chunk, an empty entry among them.
 const std::vector<size_t> kSizes = {5000, 16384, 16385, 0,    1,  32768, 32769, 100, 16383, 7,
                                     2000, 300,   40,    4096, 12, 999,   0,     77,  50000};
-
-int64_t ReleaseTime() {
-  std::tm t{};
-  t.tm_year = 1993 - 1900;
-  t.tm_mon = 3 - 1;
-  t.tm_mday = 1;
-  t.tm_hour = 17;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&t));
-}
 
 // Cells of the progress bar (row 15, columns 12..68) painted as done.
 int PaintedCells() {

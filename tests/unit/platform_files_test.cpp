@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "harness/temp_files.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
 #include "platform_fixture.h"
@@ -149,25 +150,14 @@ TEST_F(DosFileTest, RenameRefusesToOverwrite) {
   EXPECT_EQ(DosRename("NODELIST.AUT", "X.AUT"), kDosFileNotFound);
 }
 
-// 1 March 1993, 17:00:00 local time, as the host counts it.
-time_t ReleaseTime() {
-  struct tm tm = {};
-  tm.tm_year = 93;
-  tm.tm_mon = 2;
-  tm.tm_mday = 1;
-  tm.tm_hour = 17;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
-
 TEST_F(DosFileTest, SetFileTimeStampsAccessAndModification) {
   Put("TW.EXE", "x");
   ASSERT_EQ(PackDosDateTime(1993, 3, 1, 17, 0, 0), 0x1A618800u);
   ASSERT_EQ(DosSetFileTime("tw.exe", 0x1A618800u), 0);
   struct stat st;
   ASSERT_EQ(stat("TW.EXE", &st), 0);
-  EXPECT_EQ(st.st_mtime, ReleaseTime());
-  EXPECT_EQ(st.st_atime, ReleaseTime());
+  EXPECT_EQ(st.st_mtime, twtest::ReleaseTime());
+  EXPECT_EQ(st.st_atime, twtest::ReleaseTime());
 }
 
 TEST_F(DosFileTest, SetFileTimeRefusesReadOnlyFileAndSparesLinkTarget) {
@@ -183,7 +173,7 @@ TEST_F(DosFileTest, SetFileTimeRefusesReadOnlyFileAndSparesLinkTarget) {
 
   struct stat st;
   ASSERT_EQ(stat("ro.exe", &st), 0);
-  EXPECT_NE(st.st_mtime, ReleaseTime());
+  EXPECT_NE(st.st_mtime, twtest::ReleaseTime());
   ASSERT_EQ(stat("target", &st), 0);
   EXPECT_EQ(st.st_mtime, before.st_mtime);
 }

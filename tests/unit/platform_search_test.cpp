@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_files.h"
 #include "platform/dir_search.h"
 #include "platform/file_ops.h"
 #include "platform_fixture.h"
@@ -86,13 +87,8 @@ TEST_F(SearchTest, ReturnsNamesInUpperCasedByteOrder) {
 TEST_F(SearchTest, RecordHoldsSizeTimeAndAttributes) {
   Put("TW.EXE", std::string(1234, 'x'));
   Put("ro.exe", "", 0444);
-  struct tm tm = {};
-  tm.tm_year = 93;
-  tm.tm_mon = 2;
-  tm.tm_mday = 1;
-  tm.tm_hour = 17;
-  tm.tm_isdst = -1;
-  struct timespec times[2] = {{mktime(&tm), 0}, {mktime(&tm), 0}};
+  const time_t release = static_cast<time_t>(twtest::ReleaseTime());
+  struct timespec times[2] = {{release, 0}, {release, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, "TW.EXE", times, 0), 0);
 
   SearchRec rec;
