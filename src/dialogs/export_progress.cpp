@@ -1,19 +1,27 @@
 #include "dialogs/export_progress.h"
 
-#include "dialogs/screen_head.h"
-#include "driver/run_state.h"
 #include "platform/command.h"
 #include "platform/environment.h"
 #include "platform/file_ops.h"
 #include "platform/kit.h"
+#include "run/run_state.h"
 #include "screen/attributes.h"
 #include "screen/boxes.h"
 #include "screen/cells.h"
 #include "screen/display.h"
 #include "screen/help_line.h"
 #include "screen/progress_bar.h"
+#include "screen/screen_head.h"
 
 namespace {
+
+// The child may have changed the terminal's modes and screen: the whole
+// screen is shown again at once, so it stays up while the next child runs.
+void RunChild(const char* tail) {
+  RunCommandInterpreter(GetEnv("COMSPEC"), tail);
+  KitInvalidate();
+  KitPresent();
+}
 
 constexpr int kStatusRow = 5;
 constexpr int kStatusCol = 5;
@@ -21,7 +29,7 @@ constexpr int kStatusCol = 5;
 void ExportConfiguration() {
   WriteAt("Your current configuration is being exported.", kStatusRow, kStatusCol, kAttrFrame);
   KitPresent();  // the user reads the status line while the export runs
-  RunCommandInterpreter(GetEnv("COMSPEC"), "/c TW EXPORT TARNWIK.AUT >NUL");
+  RunChild("/c TW EXPORT TARNWIK.AUT >NUL");
   CursorOff();  // the child may have shown it
   ArchiveFiles("OLD-CFG.ZIP", "*.AUT *.DSI");
   CursorOff();
@@ -37,7 +45,7 @@ void ArchiveFiles(const PString& archive, const PString& files) {
   tail.Append(' ');
   tail.Append(files);
   tail.Append(" >NUL");
-  RunCommandInterpreter(GetEnv("COMSPEC"), tail.c_str());
+  RunChild(tail.c_str());
 }
 
 void ShowExportAndProgress() {

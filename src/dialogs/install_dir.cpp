@@ -1,20 +1,20 @@
 #include "dialogs/install_dir.h"
 
 #include "dialogs/directory_field.h"
-#include "dialogs/screen_head.h"
-#include "driver/cancel.h"
-#include "driver/disk_space.h"
-#include "driver/install_state.h"
-#include "driver/run_state.h"
 #include "platform/dir_search.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "run/cancel.h"
+#include "run/disk_space.h"
+#include "run/run_state.h"
+#include "run/state_file.h"
 #include "screen/attributes.h"
 #include "screen/boxes.h"
 #include "screen/cells.h"
 #include "screen/field_editor.h"
 #include "screen/help_line.h"
 #include "screen/keys.h"
+#include "screen/screen_head.h"
 #include "screen/text.h"
 
 namespace {
@@ -79,6 +79,6 @@ char AskInstallDir() {
   if (key == kKeyEsc) CancelInstall();
 
   SearchRec rec;
-  FindFirst("TW.EXE", kAttrArchive, rec);
+  FindFirst("TW.EXE", kFileArchive, rec);
   return DosError == 0 ? '1' : '0';
 }

@@ -25,7 +25,7 @@ constexpr const char* kNewNodelist = "TWNL.AUT";
 
 bool FileExists(const char* name) {
   SearchRec rec;
-  FindFirst(name, kAttrArchive, rec);
+  FindFirst(name, kFileArchive, rec);
   return DosError == 0;
 }
 
@@ -45,11 +45,11 @@ PString DirectoryPart(const PString& path) {
 void DeleteMatching(const PString& pattern) {
   PString dir = DirectoryPart(pattern);
   SearchRec rec;
-  FindFirst(pattern.c_str(), kAttrArchive, rec);
+  FindFirst(pattern.c_str(), kFileArchive, rec);
   while (DosError == 0) {
     PString path = dir;
     path.Append(rec.name);
-    if (rec.attr & kAttrReadOnly) DosClearAttributes(path.c_str());
+    if (rec.attr & kFileReadOnly) DosClearAttributes(path.c_str());
     DosDelete(path.c_str());
     FindNext(rec);
   }

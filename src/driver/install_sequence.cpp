@@ -4,10 +4,7 @@
 #include "dialogs/install_dir.h"
 #include "dialogs/terms_release.h"
 #include "dialogs/title_screen.h"
-#include "driver/disk_space.h"
 #include "driver/housekeeping.h"
-#include "driver/install_state.h"
-#include "driver/run_state.h"
 #include "payload/extract.h"
 #include "payload/release_layout.h"
 #include "payload/self_check.h"
@@ -15,6 +12,9 @@
 #include "platform/file_ops.h"
 #include "platform/kit.h"
 #include "platform/program.h"
+#include "run/disk_space.h"
+#include "run/run_state.h"
+#include "run/state_file.h"
 #include "screen/display.h"
 
 namespace {

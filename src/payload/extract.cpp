@@ -1,9 +1,9 @@
 #include "payload/extract.h"
 
-#include "driver/run_state.h"
 #include "payload/release_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "run/run_state.h"
 #include "screen/progress_bar.h"
 
 namespace {

@@ -144,23 +144,3 @@ inline uint8_t EntryKey(const uint8_t* start, int n) {
 // Fills EntryName[n]: length byte, the name's bytes, zeros to the field's end.
 // A name longer than 12 characters is cut to 12.
 void WriteEntryName(uint8_t* header, int n, const char* name);
-
-// The installer's distribution name. The release archive that carries it is
-// named by its first nine characters and "ZIP": TW152OS2.ZIP.
-inline constexpr char kDistributionName[] = "TW152OS2.EXE";
-constexpr int kArchiveStemLength = 9;  // "TW152OS2."
-inline constexpr char kArchiveExtension[] = "ZIP";
-
-// The archive's name, composed when compiling, so the screens write it as
-// one string.
-struct ArchiveFileName {
-  char text[sizeof kDistributionName];
-};
-constexpr ArchiveFileName ComposeArchiveName() {
-  ArchiveFileName name{};
-  for (int i = 0; i < kArchiveStemLength; ++i) name.text[i] = kDistributionName[i];
-  for (int i = 0; kArchiveExtension[i]; ++i)
-    name.text[kArchiveStemLength + i] = kArchiveExtension[i];
-  return name;
-}
-inline constexpr ArchiveFileName kArchiveName = ComposeArchiveName();

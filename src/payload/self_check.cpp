@@ -1,14 +1,14 @@
 #include "payload/self_check.h"
 
-#include "driver/run_state.h"
 #include "payload/release_buffer.h"
 #include "platform/dir_search.h"
 #include "platform/dos_file.h"
 #include "platform/kit.h"
 #include "platform/program.h"
+#include "run/run_state.h"
 
 namespace {
-constexpr uint8_t kOrdinaryFiles = kAttrReadOnly | kAttrArchive;  // 21h
+constexpr uint8_t kOrdinaryFiles = kFileReadOnly | kFileArchive;  // 21h
 
 [[noreturn]] void FailSelfCheck(const char* message) {
   KitWriteLine(message);

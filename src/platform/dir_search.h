@@ -4,18 +4,22 @@
 #include <cstdint>
 
 enum DosAttribute : uint8_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
+  kFileReadOnly = 0x01,
+  kFileHidden = 0x02,
+  kFileSystem = 0x04,
+  kFileDirectory = 0x10,
+  kFileArchive = 0x20,
 };
 
-// One search result, and the place of the search in its directory.
-// Plain data: FindFirst fills it. (Default member initializers would make
-// every declaration copy a 4.6 KB zero template into place.)
+// One search result, and the place of the search in its directory. A fresh
+// record is empty, as DOS leaves a new search record; FindFirst fills it.
+// (A constexpr constructor, not member initializers: those made every
+// declaration copy a 4.6 KB template of zeros into place, and this one lets
+// a static record be zeroed at compile time, without a guard.)
 struct SearchRec {
-  uint8_t attr;    // kAttrReadOnly when the owner-write bit is clear, plus kAttrArchive
+  constexpr SearchRec() : attr(0), time(0), size(0), name(), dir(), pattern() {}
+
+  uint8_t attr;    // kFileReadOnly when the owner-write bit is clear, plus kFileArchive
   uint32_t time;   // last-write time, packed DOS date (high 16) and time (low 16), local
   int32_t size;    // clamped to 2^31 - 1
   char name[256];  // the host name as it stands

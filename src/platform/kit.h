@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+// Ends the run (DOS function 4Ch): presents the last screen and leaves it
+// standing, gives the terminal back as it was found, then exits with code.
+// A fatal end (code not 0) shows the cursor.
+[[noreturn]] void ProgramExit(int code);
+
 // Binds console text to the kit. Until the first KitClearWindow the terminal
 // is not taken over and console text goes to standard error as plain lines;
 // the text attribute starts as 07h (the attribute under a terminal's cursor).
 void KitStart();
-
-// True once the kit has taken over the terminal (after the first clear).
-bool KitScreenActive();
 
 // Console text output at the kit cursor in the kit's text attribute: CR to
 // the window's left edge, LF to the next line, wrap at the window's right

@@ -1,4 +1,4 @@
-// Program parameters and program end.
+// Program parameters. (The program's end is the kit's: ProgramExit.)
 #pragma once
 
 void InitProgram(int argc, char** argv);
@@ -10,6 +10,3 @@ int ParamCount();
 // /proc/self/exe (argv[0] can be a bare name found on PATH); 1 onward are the
 // arguments.
 const char* ParamStr(int index);
-
-// Ends the run: restores the terminal when the presenter holds it, then exits.
-[[noreturn]] void ProgramExit(int code);

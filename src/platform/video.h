@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
+#include "platform/screen_size.h"
 
 // Cell (row, col), 0-based: character at offset row * 160 + col * 2, its
 // attribute byte at the next offset.

@@ -11,7 +11,7 @@
 #include "harness/run_program.h"
 #include "installer_fixture.h"
 #include "integrity/lanes.h"
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace fs = std::filesystem;
 

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/disk_space.h"
 #include "driver/housekeeping.h"
-#include "driver/install_state.h"
-#include "driver/run_state.h"
+#include "run/disk_space.h"
+#include "run/run_state.h"
+#include "run/state_file.h"
 
 namespace fs = std::filesystem;
 

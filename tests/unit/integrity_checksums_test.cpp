@@ -4,7 +4,7 @@
 #include <string>
 
 #include "harness/temp_files.h"
-#include "integrity/integrity_test.h"
+#include "integrity/archive_check.h"
 #include "integrity/lanes.h"
 #include "integrity/release_checksums.h"
 #include "platform/dos_file.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "harness/temp_files.h"
 #include "payload/release_buffer.h"
 #include "payload/release_layout.h"
 #include "payload/self_check.h"
 #include "platform/dos_file.h"
 #include "platform/video.h"
+#include "run/run_state.h"
 
 namespace payload_test {
 

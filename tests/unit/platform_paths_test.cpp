@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/dos_path.h"
 #include "platform/file_ops.h"
+#include "platform/host/dos_path.h"
 #include "platform_fixture.h"
 
 namespace platform_test {

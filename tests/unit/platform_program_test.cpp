@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/kit.h"
 #include "platform/program.h"
 
 namespace {

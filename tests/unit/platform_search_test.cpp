@@ -56,7 +56,7 @@ class SearchTest : public TempCwdTest {
   std::vector<std::string> FindAll(const std::string& pattern) {
     std::vector<std::string> names;
     SearchRec rec;
-    FindFirst(pattern.c_str(), kAttrArchive, rec);
+    FindFirst(pattern.c_str(), kFileArchive, rec);
     while (DosError == 0 && names.size() < 100) {
       names.push_back(rec.name);
       FindNext(rec);
@@ -92,16 +92,16 @@ TEST_F(SearchTest, RecordHoldsSizeTimeAndAttributes) {
   ASSERT_EQ(utimensat(AT_FDCWD, "TW.EXE", times, 0), 0);
 
   SearchRec rec;
-  FindFirst("tw.exe", kAttrArchive, rec);
+  FindFirst("tw.exe", kFileArchive, rec);
   ASSERT_EQ(DosError, 0);
   EXPECT_STREQ(rec.name, "TW.EXE");
   EXPECT_EQ(rec.size, 1234);
   EXPECT_EQ(rec.time, 0x1A618800u);
-  EXPECT_EQ(rec.attr, kAttrArchive);
+  EXPECT_EQ(rec.attr, kFileArchive);
 
-  FindFirst("RO.EXE", kAttrArchive | kAttrReadOnly, rec);
+  FindFirst("RO.EXE", kFileArchive | kFileReadOnly, rec);
   ASSERT_EQ(DosError, 0);
-  EXPECT_EQ(rec.attr, kAttrArchive | kAttrReadOnly);
+  EXPECT_EQ(rec.attr, kFileArchive | kFileReadOnly);
 }
 
 TEST_F(SearchTest, ClampsSizeAboveTwoGigabytes) {
@@ -110,7 +110,7 @@ TEST_F(SearchTest, ClampsSizeAboveTwoGigabytes) {
   ASSERT_EQ(ftruncate(fd, 3LL << 30), 0);  // sparse: takes no space
   close(fd);
   SearchRec rec;
-  FindFirst("BIG.ZIP", kAttrArchive, rec);
+  FindFirst("BIG.ZIP", kFileArchive, rec);
   ASSERT_EQ(DosError, 0);
   EXPECT_EQ(rec.size, 2147483647);
 }
@@ -126,9 +126,9 @@ TEST_F(SearchTest, SearchesTheDirectoryPartOfThePattern) {
 TEST_F(SearchTest, ReportsNothingFound) {
   Put("other.txt", "");
   SearchRec rec;
-  FindFirst("*.EXE", kAttrArchive, rec);
+  FindFirst("*.EXE", kFileArchive, rec);
   EXPECT_NE(DosError, 0);
-  FindFirst("MISSING\\*.*", kAttrArchive, rec);
+  FindFirst("MISSING\\*.*", kFileArchive, rec);
   EXPECT_NE(DosError, 0);
 }
 
@@ -137,7 +137,7 @@ TEST_F(SearchTest, FindNextContinuesAfterCurrentEntryIsDeleted) {
   for (const char* name : {"tw01.150", "TW01.151", "tw01a.152", "tw02.152"}) Put(name, "");
   std::vector<std::string> deleted;
   SearchRec rec;
-  FindFirst("TW01*.1*", kAttrArchive, rec);
+  FindFirst("TW01*.1*", kFileArchive, rec);
   while (DosError == 0 && deleted.size() < 10) {
     deleted.push_back(rec.name);
     EXPECT_EQ(DosDelete(rec.name), 0);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/keyboard.h"
 #include "platform/kit.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/video.h"
 #include "screen/display.h"
 

@@ -1,0 +1,166 @@
+#include "platform/dir_search.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/file_ops.h"
+#include "platform/host/dos_name.h"
+#include "platform/host/dos_path.h"
+
+int DosError = 0;
+
+namespace {
+
+// One part (name or extension) of an 8.3 match. '*' takes the rest of the
+// part; '?' takes one character, or nothing at the end of the part.
+bool MatchPart(const char* pat, size_t patLen, const char* s, size_t sLen) {
+  size_t j = 0;
+  for (size_t i = 0; i < patLen; ++i) {
+    if (pat[i] == '*') return true;
+    if (pat[i] == '?') {
+      if (j < sLen) ++j;
+      continue;
+    }
+    if (j >= sLen || DosUpper(pat[i]) != DosUpper(s[j])) return false;
+    ++j;
+  }
+  return j == sLen;
+}
+
+// Length of the name part of s (len = strlen(s)): everything before the last dot.
+size_t NamePartLength(const char* s, size_t len) {
+  const char* dot = strrchr(s, '.');
+  return dot ? static_cast<size_t>(dot - s) : len;
+}
+
+// The search order: upper-cased bytes, then raw bytes to separate names that
+// differ only in case.
+int CompareNames(const char* a, const char* b) {
+  for (size_t i = 0;; ++i) {
+    unsigned char ca = static_cast<unsigned char>(DosUpper(a[i]));
+    unsigned char cb = static_cast<unsigned char>(DosUpper(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) break;
+  }
+  return strcmp(a, b);
+}
+
+// DOS stores times from 1980 to 2107; anything outside is pinned to an end.
+uint32_t PackHostTime(time_t t) {
+  struct tm tm;
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return PackDosDateTime(1980, 1, 1, 0, 0, 0);
+  if (tm.tm_year > 207) return PackDosDateTime(2107, 12, 31, 23, 59, 58);
+  return PackDosDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                         tm.tm_sec);
+}
+
+void FillRecord(SearchRec& rec, const char (&name)[sizeof rec.name], const struct stat& st) {
+  rec.attr = kFileArchive;
+  if (!(st.st_mode & S_IWUSR)) rec.attr |= kFileReadOnly;
+  rec.time = PackHostTime(st.st_mtime);
+  rec.size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+  memcpy(rec.name, name, sizeof rec.name);
+}
+
+// True for a regular file, or a link to one, under dir.
+bool StatOrdinaryFile(const char* dir, const char* name, struct stat& st) {
+  char path[PATH_MAX];
+  size_t dirLen = strlen(dir);
+  size_t nameLen = strlen(name);
+  if (dirLen + 1 + nameLen >= sizeof path) return false;
+  memcpy(path, dir, dirLen);
+  path[dirLen] = '/';
+  memcpy(path + dirLen + 1, name, nameLen + 1);
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Finds the smallest matching ordinary file that sorts after rec.name (all
+// of them when rec.name is empty). Re-scanning instead of keeping a
+// directory stream open needs no state between calls and stays correct when
+// the caller deletes the file it was just given.
+void FindFollowing(SearchRec& rec) {
+  DIR* dir = opendir(rec.dir);
+  if (!dir) {
+    DosError = kDosPathNotFound;
+    return;
+  }
+  char best[sizeof rec.name] = {};
+  struct stat bestStat = {};
+  bool found = false;
+  while (const dirent* e = readdir(dir)) {
+    const char* name = e->d_name;
+    if (name[0] == '.' || !MatchesWildcard(rec.pattern, name)) continue;
+    if (rec.name[0] && CompareNames(name, rec.name) <= 0) continue;
+    if (found && CompareNames(name, best) >= 0) continue;
+    struct stat st;
+    if (!StatOrdinaryFile(rec.dir, name, st)) continue;
+    memcpy(best, name, strlen(name) + 1);
+    bestStat = st;
+    found = true;
+  }
+  closedir(dir);
+  if (!found) {
+    DosError = kDosNoMoreFiles;
+    return;
+  }
+  FillRecord(rec, best, bestStat);
+  DosError = 0;
+}
+
+// Splits pattern into its directory (resolved to a host path) and its name.
+bool SplitPattern(const char* pattern, SearchRec& rec) {
+  const char* name = pattern + DosDrivePrefixLength(pattern);
+  for (const char* p = name; *p; ++p)
+    if (IsDosSeparator(*p)) name = p + 1;
+  size_t nameLen = strlen(name);
+  if (nameLen >= sizeof rec.pattern) return false;
+  memcpy(rec.pattern, name, nameLen + 1);
+
+  char dosDir[PATH_MAX];
+  size_t dirLen = static_cast<size_t>(name - pattern);
+  if (dirLen >= sizeof dosDir) return false;
+  memcpy(dosDir, pattern, dirLen);
+  dosDir[dirLen] = 0;
+  if (dirLen == 0) {
+    memcpy(rec.dir, ".", 2);
+    return true;
+  }
+  return DosPathToHost(dosDir, rec.dir, sizeof rec.dir);
+}
+
+}  // namespace
+
+bool MatchesWildcard(const char* pattern, const char* name) {
+  size_t patLen = strlen(pattern);
+  size_t nameLen = strlen(name);
+  size_t patBase = NamePartLength(pattern, patLen);
+  size_t nameBase = NamePartLength(name, nameLen);
+  const char* patExt = pattern + patBase + (patBase < patLen);
+  const char* nameExt = name + nameBase + (nameBase < nameLen);
+  return MatchPart(pattern, patBase, name, nameBase) &&
+         MatchPart(patExt, strlen(patExt), nameExt, strlen(nameExt));
+}
+
+void FindFirst(const char* pattern, uint8_t /*attrMask*/, SearchRec& rec) {
+  rec.name[0] = 0;
+  rec.dir[0] = 0;
+  if (!SplitPattern(pattern, rec)) {
+    DosError = kDosPathNotFound;
+    return;
+  }
+  FindFollowing(rec);
+}
+
+void FindNext(SearchRec& rec) {
+  if (rec.dir[0] == 0) {
+    DosError = kDosNoMoreFiles;
+    return;
+  }
+  FindFollowing(rec);
+}

@@ -1,0 +1,78 @@
+#include "platform/host/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/host/dos_name.h"
+
+namespace {
+
+bool Append(char* out, size_t size, size_t& len, const char* s, size_t n) {
+  if (len + n >= size) return false;
+  memcpy(out + len, s, n);
+  len += n;
+  out[len] = 0;
+  return true;
+}
+
+// Pre: out[start, start + n) is a component just appended to its directory
+// out[0, start). Respells it as the existing entry when one matches without
+// regard to case (the exact spelling first, else the byte-wise smallest of
+// the matches, so the choice is the same on every run). Returns false when
+// no entry matches.
+bool ResolveComponent(char* out, size_t start, size_t n) {
+  struct stat st;
+  if (lstat(out, &st) == 0) return true;
+
+  char* comp = out + start;
+  char saved = comp[0];
+  comp[0] = 0;
+  DIR* dir = opendir(start ? out : ".");
+  comp[0] = saved;
+  if (!dir) return false;
+
+  char best[256] = {};
+  bool found = false;
+  while (const dirent* e = readdir(dir)) {
+    if (strlen(e->d_name) != n || !DosSameName(e->d_name, comp, n)) continue;
+    if (!found || memcmp(e->d_name, best, n) < 0) memcpy(best, e->d_name, n);
+    found = true;
+  }
+  closedir(dir);
+  if (found) memcpy(comp, best, n);
+  return found;
+}
+
+}  // namespace
+
+bool DosPathToHost(const char* name, char* out, size_t size) {
+  if (size == 0) return false;
+  size_t len = 0;
+  out[0] = 0;
+  const char* p = name;
+  if (size_t drive = DosDrivePrefixLength(p)) {
+    p += drive;
+    if (*p == 0) return Append(out, size, len, ".", 1);  // bare "X:": the current directory
+  }
+  if (IsDosSeparator(*p)) {
+    if (!Append(out, size, len, "/", 1)) return false;
+    while (IsDosSeparator(*p)) ++p;
+  }
+
+  bool prefixExists = true;  // once a component is missing, nothing below it exists
+  while (*p) {
+    size_t n = 0;
+    while (p[n] && !IsDosSeparator(p[n])) ++n;
+    size_t start = len;
+    if (!Append(out, size, len, p, n)) return false;
+    if (prefixExists) prefixExists = ResolveComponent(out, start, n);
+    p += n;
+    if (IsDosSeparator(*p)) {
+      if (!Append(out, size, len, "/", 1)) return false;
+      while (IsDosSeparator(*p)) ++p;
+    }
+  }
+  return true;
+}

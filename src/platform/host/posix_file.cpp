@@ -1,0 +1,103 @@
+#include "platform/host/posix_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos_file.h"
+
+namespace {
+
+// True when the directory that would hold hostPath exists.
+bool ParentExists(const char* hostPath) {
+  char parent[PATH_MAX];
+  size_t n = strnlen(hostPath, sizeof parent - 1);
+  memcpy(parent, hostPath, n);
+  parent[n] = 0;
+  while (n > 1 && parent[n - 1] == '/') parent[--n] = 0;  // "dir/" names dir itself
+  char* slash = strrchr(parent, '/');
+  if (!slash) return true;  // relative name: its directory is the current one
+  if (slash == parent)
+    slash[1] = 0;  // a name in the root
+  else
+    *slash = 0;
+  struct stat st;
+  return stat(parent, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsWritableRegular(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err, const char* hostPath) {
+  switch (err) {
+    case ENOENT:
+      return ParentExists(hostPath) ? kDosFileNotFound : kDosPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyFiles;
+    default:
+      return kDosAccessDenied;
+  }
+}
+
+size_t ReadFully(int fd, void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t WriteFully(int fd, const void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// O_NONBLOCK keeps a FIFO under the name from stalling the open; it has no
+// effect on the regular files that are kept.
+int OpenHostFile(const char* hostPath, bool mustBeWritable) {
+  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -DosErrorFromErrno(errno, hostPath);
+  struct stat st;
+  bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (usable && mustBeWritable) usable = IsWritableRegular(st);
+  if (!usable) {
+    close(fd);
+    return -kDosAccessDenied;
+  }
+  return fd;
+}
+
+int CreateHostFile(const char* hostPath) {
+  // Read-only is the owner-write bit, checked here because root would pass
+  // any permission check of open() itself.
+  struct stat st;
+  if (lstat(hostPath, &st) == 0 && !IsWritableRegular(st)) return -kDosAccessDenied;
+  int fd = open(hostPath,
+                O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -DosErrorFromErrno(errno, hostPath);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // swapped in after the check
+    close(fd);
+    return -kDosAccessDenied;
+  }
+  return fd;
+}

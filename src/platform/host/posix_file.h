@@ -1,0 +1,26 @@
+// POSIX file helpers shared by the file services of the host room: error
+// mapping, whole transfers and the one way files are created. Internal to
+// the host room.
+#pragma once
+
+#include <cstddef>
+
+// The DOS error code (2, 3, 4 or 5) for a host call on hostPath that failed
+// with err. A missing name is error 2 when its directory exists, else 3.
+int DosErrorFromErrno(int err, const char* hostPath);
+
+// Moves up to count bytes, retrying interrupted and partial transfers, and
+// returns the number moved (fewer only at end of file or on an error).
+size_t ReadFully(int fd, void* buffer, size_t count);
+size_t WriteFully(int fd, const void* buffer, size_t count);
+
+// Opens an existing regular file for reading; descriptor or negated DOS error.
+// Refuses (-5) anything that is not a regular file, and a read-only file when
+// mustBeWritable is set.
+int OpenHostFile(const char* hostPath, bool mustBeWritable);
+
+// Creates or truncates hostPath with mode 0666 & ~umask; descriptor or
+// negated DOS error. Refuses (-5) an existing read-only file, a directory or
+// any other non-regular file, and never follows a symbolic link, so a link
+// planted under the target name cannot redirect the write.
+int CreateHostFile(const char* hostPath);

@@ -1,0 +1,48 @@
+// The terminal room's door: used by the kit, and by nothing above the
+// platform.
+// The presenter: shows video memory on the terminal and reads its keys.
+// Capabilities come from terminfo, but the output is written here, without
+// curses' screen handling: curses would switch to the alternate screen, and
+// its end would throw away the installer's last screen.
+#pragma once
+
+#include <cstdint>
+
+// True when standard input and standard output are both terminals.
+bool TerminalIsTty();
+
+// Loads the terminal's description and remembers the modes as found. Installs
+// the SIGINT, SIGTERM and SIGHUP handlers that restore the terminal and end
+// the run with exit code 200.
+void TerminalSetup();
+
+// Fewer than 8 colours, or NO_COLOR set and not empty.
+bool TerminalMonochrome();
+
+// Takes over the terminal: raw mode, cleared screen. Presenting does nothing
+// until this has run.
+void TerminalTakeOver();
+bool TerminalActive();
+
+// Brings the terminal up to date: the changed cells, then the cursor at
+// (row, col), 0-based, shown or hidden.
+void TerminalPresent(const uint8_t* cells, int row, int col, bool cursorVisible);
+// The next presentation redraws every cell (after a child process has run).
+void TerminalInvalidate();
+
+// Sounds the bell now.
+void TerminalBell();
+
+// Waits up to timeoutMs (-1: for ever) for input and reads what is there.
+// Returns the byte count, 0 when the time ran out or a signal came in (a
+// resize is handled by the next presentation), -1 when the input is gone.
+int TerminalRead(char* buf, int cap, int timeoutMs);
+
+// Keys for the shell to read after the run; pushed by TerminalRestore. At
+// most 16 characters are kept.
+void TerminalStuffKeys(const char* text);
+
+// Every way out, after the last presentation: the attributes off, the modes
+// as found (the cursor's visibility as last presented) and the stuffed keys
+// pushed. The screen stays standing.
+void TerminalRestore();

@@ -1,0 +1,119 @@
+// The changed-cell presenter: brings the terminal up to date with video
+// memory, sending only the cells that changed, and starts anew when the
+// terminal is resized.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/screen_size.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_internal.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminfo.h"
+
+namespace {
+
+constexpr int kCellBytes = kScreenRows * kScreenCols * 2;
+
+// What the terminal shows now, so a presentation sends only changed cells.
+uint8_t shown[kCellBytes];
+bool shownValid = false;
+int termRows = kScreenRows;
+int termCols = kScreenCols;
+int termRow = -1;  // where the terminal cursor is; -1 unknown
+int termCol = -1;
+int termAttr = -1;     // attribute in effect; -1 unknown
+int cursorShown = -1;  // visibility as last sent; -1 unknown
+bool monochrome = false;
+
+void ReadSize() {
+  struct winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    termRows = ws.ws_row;
+    termCols = ws.ws_col;
+  }
+}
+
+int Rows() {
+  return termRows < kScreenRows ? termRows : kScreenRows;
+}
+int Cols() {
+  return termCols < kScreenCols ? termCols : kScreenCols;
+}
+
+void ForgetTerminalState() {
+  shownValid = false;
+  termRow = termCol = -1;
+  termAttr = -1;
+  cursorShown = -1;
+}
+
+void PresentCell(const uint8_t* cells, int row, int col) {
+  int at = (row * kScreenCols + col) * 2;
+  uint8_t ch = cells[at];
+  uint8_t attr = cells[at + 1];
+  if (shownValid && shown[at] == ch && shown[at + 1] == attr) return;
+  // Writing the terminal's bottom-right cell would scroll the whole screen.
+  if (row == termRows - 1 && col == termCols - 1 && OutLastCellScrolls()) return;
+  if (termRow != row || termCol != col) OutCursorTo(row, col);
+  if (termAttr != attr) OutAttr(attr, monochrome);
+  OutChar(ch, monochrome && OutBlankInMono(attr));
+  termAttr = attr;
+  termRow = row;
+  termCol = col + 1;
+  // After the last column the cursor may wait for a wrap: place it anew.
+  if (termCol >= termCols) termRow = termCol = -1;
+  shown[at] = ch;
+  shown[at + 1] = attr;
+}
+
+}  // namespace
+
+void PresenterSetup() {
+  monochrome = TerminalMonochrome();
+}
+
+void PresenterClearScreen() {
+  ForgetTerminalState();
+  OutResetAttr();
+  OutClearScreen();
+  OutFlush();
+}
+
+void PresenterRestartScreen() {
+  ReadSize();
+  PresenterClearScreen();
+  SessionPrepareSignalRestore(Rows());
+}
+
+bool TerminalMonochrome() {
+  const char* noColor = getenv("NO_COLOR");
+  if (noColor && noColor[0]) return true;
+  // A known terminal without the colors capability has no colour at all; an
+  // unknown one is taken to speak ANSI colour.
+  return TermInfoLoad() && TermInfoNumber("colors") < 8;
+}
+
+void TerminalPresent(const uint8_t* cells, int row, int col, bool cursorVisible) {
+  if (!TerminalActive()) return;
+  if (SessionTakeResize()) PresenterRestartScreen();
+  for (int r = 0; r < Rows(); ++r) {
+    for (int c = 0; c < Cols(); ++c) PresentCell(cells, r, c);
+  }
+  shownValid = true;
+  int cr = row < Rows() ? row : Rows() - 1;
+  int cc = col < Cols() ? col : Cols() - 1;
+  if (termRow != cr || termCol != cc) OutCursorTo(cr, cc);
+  termRow = cr;
+  termCol = cc;
+  if (cursorShown != static_cast<int>(cursorVisible)) OutCursorVisible(cursorVisible);
+  cursorShown = cursorVisible;
+  OutFlush();
+}
+
+void TerminalBell() {
+  if (!TerminalActive()) return;
+  OutAppend("\a");
+  OutFlush();
+}

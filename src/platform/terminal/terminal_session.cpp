@@ -1,0 +1,193 @@
+// The terminal session: taking over the terminal (raw mode), taking it back
+// after a child, restoring it on every way out (signals included), and the
+// keys left for the shell at the end.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_internal.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminfo.h"
+
+namespace {
+
+constexpr int kStuffMax = 16;  // the BIOS type-ahead buffer holds 16 keys
+
+struct termios original;  // the modes as found
+bool haveOriginal = false;
+volatile sig_atomic_t active = 0;  // the terminal is ours (raw mode, our screen)
+
+char stuffed[kStuffMax];
+int stuffedCount = 0;
+
+// Bytes the fatal-signal handler writes: cancel any half-sent sequence,
+// attributes off, cursor visible, on the line below the screen. Built in the
+// main flow, because the handler may only call async-signal-safe functions.
+char signalRestore[256];
+volatile sig_atomic_t signalRestoreLen = 0;
+volatile sig_atomic_t resized = 0;
+
+// While the terminal is ours, SIGWINCH stays blocked except inside the wait
+// for input (ppoll), so a resize that comes between a presentation and the
+// wait still wakes it.
+sigset_t maskAsFound;
+sigset_t maskInWait;  // maskAsFound without SIGWINCH
+sigset_t resizeOnly;  // SIGWINCH alone
+
+void OnResize(int) {
+  resized = 1;
+}
+
+void OnFatalSignal(int) {
+  if (active) {
+    ssize_t ignored = write(STDOUT_FILENO, signalRestore, static_cast<size_t>(signalRestoreLen));
+    (void)ignored;
+    tcsetattr(STDIN_FILENO, TCSANOW, &original);
+  }
+  _exit(200);
+}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a resize wakes a blocked key wait
+  sigaction(sig, &sa, nullptr);
+}
+
+void WatchResize() {
+  Handle(SIGWINCH, OnResize);
+  sigemptyset(&resizeOnly);
+  sigaddset(&resizeOnly, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &resizeOnly, &maskAsFound);
+  maskInWait = maskAsFound;
+  sigdelset(&maskInWait, SIGWINCH);
+}
+
+// A resize while no key is awaited (the progress screen) stays pending
+// under the mask; take it here so the next presentation fits the terminal.
+// Without a wait, sigtimedwait returns the signal only when it is pending.
+bool TakePendingResize() {
+  const struct timespec noWait = {0, 0};
+  return sigtimedwait(&resizeOnly, nullptr, &noWait) == SIGWINCH;
+}
+
+// Raw mode: every key reaches the installer as typed, as DOS function 07h
+// reads it.
+void EnterRawMode() {
+  struct termios raw = original;
+  raw.c_iflag &= ~(BRKINT    // a break is no SIGINT
+                   | ICRNL   // Enter stays CR (0Dh)
+                   | INPCK   // no parity checking
+                   | ISTRIP  // keep the eighth bit: UTF-8 input
+                   | IXON);  // Ctrl-S and Ctrl-Q are keys, not flow control
+  raw.c_oflag &= ~OPOST;     // bytes go out as written; the presenter places the cursor itself
+  raw.c_cflag |= CS8;        // eight-bit characters
+  raw.c_lflag &= ~(ECHO      // the installer shows keys itself
+                   | ICANON  // byte by byte, not line by line
+                   | IEXTEN  // Ctrl-V is a key
+                   | ISIG);  // Ctrl-C and Ctrl-Z are keys, not signals
+  raw.c_cc[VMIN] = 1;        // a read waits for one byte
+  raw.c_cc[VTIME] = 0;       // and for no timer
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void PushStuffedKeys() {
+  if (stuffedCount == 0 || !haveOriginal) return;
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int tty = fd >= 0 ? fd : STDIN_FILENO;
+  // Without echo, so the keys do not show up at the cursor before the shell
+  // reads them; the shell echoes them itself.
+  struct termios quiet = original;
+  quiet.c_lflag &= ~ECHO;
+  tcsetattr(tty, TCSANOW, &quiet);
+  for (int i = 0; i < stuffedCount; ++i) {
+    ioctl(tty, TIOCSTI, &stuffed[i]);  // a refusal drops the key, as a full buffer would
+  }
+  tcsetattr(tty, TCSANOW, &original);
+  stuffedCount = 0;
+  if (fd >= 0) close(fd);
+}
+
+}  // namespace
+
+bool SessionTakeResize() {
+  if (resized) {
+    resized = 0;
+    return true;
+  }
+  return TakePendingResize();
+}
+
+const sigset_t* SessionWaitMask() {
+  // Without a mask (the terminal not yet ours) ppoll waits as poll does.
+  return active ? &maskInWait : nullptr;
+}
+
+void SessionPrepareSignalRestore(int rows) {
+  OutAppend("\x18");  // CAN: ends an escape sequence the signal cut short
+  OutResetAttr();
+  OutCursorVisible(true);
+  OutCursorTo(rows - 1, 0);
+  OutAppend("\r\n");
+  signalRestoreLen = 0;
+  signalRestoreLen = OutTake(signalRestore, sizeof signalRestore);
+}
+
+bool TerminalIsTty() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void TerminalSetup() {
+  TermInfoLoad();
+  OutLoadCaps();
+  InputLearnTerminalKeys();
+  PresenterSetup();
+  haveOriginal = tcgetattr(STDIN_FILENO, &original) == 0;
+  Handle(SIGINT, OnFatalSignal);
+  Handle(SIGTERM, OnFatalSignal);
+  Handle(SIGHUP, OnFatalSignal);
+}
+
+void TerminalTakeOver() {
+  if (active || !haveOriginal) return;
+  EnterRawMode();
+  active = 1;  // from here on a signal restores the modes
+  WatchResize();
+  PresenterRestartScreen();
+}
+
+bool TerminalActive() {
+  return active != 0;
+}
+
+void TerminalInvalidate() {
+  if (!active) return;
+  // A child may have changed the modes or the screen: set both anew.
+  EnterRawMode();
+  PresenterClearScreen();
+}
+
+void TerminalStuffKeys(const char* text) {
+  for (; *text && stuffedCount < kStuffMax; ++text) stuffed[stuffedCount++] = *text;
+}
+
+void TerminalRestore() {
+  if (active) {
+    OutResetAttr();
+    OutFlush();
+    // Modes first, then the flag: a signal between the two restores the
+    // modes once more, never not at all.
+    tcsetattr(STDIN_FILENO, TCSANOW, &original);  // TCSAFLUSH would drop typed-ahead keys
+    active = 0;                                   // from here on a signal leaves the terminal alone
+    sigprocmask(SIG_SETMASK, &maskAsFound, nullptr);
+  }
+  PushStuffedKeys();
+}
