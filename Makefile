@@ -1,24 +1,36 @@
 # Tarnwick Install: the two everyday commands.
 #   make test   installs what is missing, builds everything and runs every test
 #               (on the ordinary build and on the ASan/UBSan build)
-#   make demo   builds everything and runs the installer on the sample release
+#   make demo   builds the four programs the demo runs, then runs the installer
+#               on the sample release
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan demo demo-upgrade bench format clean
+# What the demo runs: the installer and the tools that make its release.
+DEMO_TARGETS = twinstall twpack twseal sample_release
+
+.PHONY: all deps configure build build-demo test test-asan demo demo-upgrade bench format clean
 
 all: build
 
 deps:
-	@sh scripts/ensure-deps.sh
+	@sh scripts/ensure-deps.sh test
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The demo's programs only, without the test packages. A build directory that
+# already builds the tests keeps doing so.
+build-demo:
+	@sh scripts/ensure-deps.sh build
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 
 # Every test on the ordinary build, then again on the sanitizer build.
 test: build
@@ -29,17 +41,20 @@ test: build
 # itself is always the size-built one: an instrumented image would not fit
 # in front of the payload.
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+demo: build-demo
 	@bash scripts/demo.sh $(BUILD) fresh
 
-demo-upgrade: build
+demo-upgrade: build-demo
 	@bash scripts/demo.sh $(BUILD) upgrade
 
-bench: configure
+bench:
+	@sh scripts/ensure-deps.sh bench
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_lanes
 	@$(BUILD)/bin/bench_lanes
 

@@ -27,15 +27,10 @@ host_path() {
   echo "$path"
 }
 
-rm -rf "$root"
-mkdir -p "$root/release" "$root/dist" "$root/start"
-
 # The release: 19 sample files, the installer file that carries them, and the
 # sealed release archive that holds the installer.
-"$bin/sample_release" "$root/release"
-"$bin/twpack" pack "$bin/twinstall" "$root/release" "$root/dist/TW152OS2.EXE"
-(cd "$root/dist" && zip -q -X TW152OS2.ZIP TW152OS2.EXE)
-"$bin/twseal" seal "$root/dist/TW152OS2.ZIP"
+sh "$(dirname "$0")/make-release.sh" "$bin" "$root"
+mkdir -p "$root/start"
 
 # The user has unpacked the archive into a directory and starts from there.
 cp "$root/dist/TW152OS2.EXE" "$root/dist/TW152OS2.ZIP" "$root/start/"

@@ -1,9 +1,21 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need. As root it runs
+# Installs the Debian packages one job needs, and no more. As root it runs
 # apt-get itself; otherwise it prints the exact command and fails.
+#   ensure-deps.sh build   the installer, the tools and the demo
+#   ensure-deps.sh test    the above, and what the tests need
+#   ensure-deps.sh bench   the above, and what the benchmarks need
 set -eu
 
-packages="cmake make g++ pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev zip unzip"
+build="cmake make g++ pkg-config libncurses-dev zip"
+test="$build unzip libgtest-dev libvterm-dev"
+bench="$build libbenchmark-dev"
+
+case "${1:-test}" in
+  build) packages=$build ;;
+  test) packages=$test ;;
+  bench) packages=$bench ;;
+  *) echo "usage: ensure-deps.sh build|test|bench" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -15,9 +15,9 @@ using Demo = TempDirTest;
 // Starts the demo in the test's directory; it makes ./demo there.
 void StartDemo(PtySession& s, const std::string& dir, const char* mode) {
   std::string buildDir = fs::path(BinPath("twinstall")).parent_path().parent_path().string();
-  ASSERT_TRUE(s.Start({.argv = {"bash", std::string(TW_SOURCE_DIR) + "/scripts/demo.sh", buildDir,
-                                mode},
-                       .workDir = dir}));
+  ASSERT_TRUE(
+      s.Start({.argv = {"bash", std::string(TW_SOURCE_DIR) + "/scripts/demo.sh", buildDir, mode},
+               .workDir = dir}));
   ASSERT_TRUE(s.WaitForText("Press Enter to start the installer.", 30000)) << s.ScreenDump();
   s.Send("\r");
   ASSERT_TRUE(s.WaitForText("Quorvale Edition")) << s.ScreenDump();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -22,21 +23,29 @@ void Must(const RunResult& r, const std::string& what) {
 
 }  // namespace
 
+// Under ctest the release is made once for the whole run (the
+// SampleReleaseFixture test, which names its directory in
+// TW_RELEASE_FIXTURE); a test program started by hand makes its own.
 const SampleRelease& Release() {
   static const SampleRelease release = [] {
-    static TempDir dir;  // lives until the test program ends
+    std::string root;
+    if (const char* shared = std::getenv("TW_RELEASE_FIXTURE"); shared && *shared) {
+      root = shared;
+    } else {
+      static TempDir dir;  // lives until the test program ends
+      root = dir / "made";
+      Must(RunProgram({.argv = {"sh", std::string(TW_SOURCE_DIR) + "/scripts/make-release.sh",
+                                TW_BIN_DIR, root}}),
+           "make-release.sh");
+    }
     SampleRelease r;
-    r.releaseDir = dir / "release";
-    fs::create_directories(r.releaseDir);
-    fs::create_directories(dir / "dist");
-    r.installer = dir / "dist/TW152OS2.EXE";
-    r.archive = dir / "dist/TW152OS2.ZIP";
-    Must(RunProgram({.argv = {BinPath("sample_release"), r.releaseDir}}), "sample_release");
-    Must(RunProgram({.argv = {BinPath("twpack"), "pack", BinPath("twinstall"), r.releaseDir,
-                              r.installer}}),
-         "twpack pack");
-    Must(RunProgram({.argv = {"zip", "-q", "-X", "-j", r.archive, r.installer}}), "zip");
-    Must(RunProgram({.argv = {BinPath("twseal"), "seal", r.archive}}), "twseal seal");
+    r.releaseDir = root + "/release";
+    r.installer = root + "/dist/TW152OS2.EXE";
+    r.archive = root + "/dist/TW152OS2.ZIP";
+    if (!fs::exists(r.archive)) {
+      ADD_FAILURE() << "no sample release in " << root;
+      abort();
+    }
     return r;
   }();
   return release;

@@ -105,62 +105,64 @@ TEST_F(TwpackTest, FindsReleaseFilesWithoutRegardToCase) {
   EXPECT_EQ(ReadFile(packed), upper);
 }
 
+// Each row spoils the image or the release directory in its own way.
+using Spoil = std::function<void(const twtest::TempDir&, std::string& image, std::string& release)>;
+struct PackRefusal {
+  const char* what;
+  Spoil spoil;
+  const char* message;
+};
+
+const PackRefusal kPackRefusals[] = {
+    {"image reaches the header",
+     [](const twtest::TempDir& dir, std::string& image, std::string&) {
+       image = dir / "big.img";
+       WriteFile(image, std::string(46000, 'x'));
+     },
+     "46000"},
+    {"image too small for the key bytes",
+     [](const twtest::TempDir& dir, std::string& image, std::string&) {
+       image = dir / "tiny.img";
+       WriteFile(image, "tiny");
+     },
+     "key bytes"},
+    {"release file missing",
+     [](const twtest::TempDir&, std::string&, std::string& release) {
+       fs::remove(release + "/TWHELP.TXT");
+     },
+     "TWHELP.TXT not found"},
+    {"total reaches 2^31",
+     [](const twtest::TempDir&, std::string&, std::string& release) {
+       fs::resize_file(release + "/TW03.152", uint64_t{1} << 31);  // sparse
+     },
+     "2^31"},
+    {"release file unreadable half way",  // the output was begun: its temporary goes too
+     [](const twtest::TempDir&, std::string&, std::string& release) {
+       fs::remove(release + "/TWHELP.IDX");
+       fs::create_symlink("/proc/self/mem", release + "/TWHELP.IDX");  // reads fail with EIO
+     },
+     "read error"},
+    {"release directory missing",
+     [](const twtest::TempDir& dir, std::string&, std::string& release) {
+       release = dir / "nowhere";
+     },
+     "not found"},
+};
+
+class TwpackRefusal : public TwpackTest, public ::testing::WithParamInterface<PackRefusal> {};
+
 // A refusal says why and leaves neither the output nor a temporary file.
-TEST_F(TwpackTest, RefusalsLeaveNoOutput) {
-  // Each row spoils the image or the release directory in its own way.
-  using Spoil =
-      std::function<void(const twtest::TempDir&, std::string& image, std::string& release)>;
-  struct Row {
-    const char* what;
-    Spoil spoil;
-    const char* message;
-  };
-  const Row rows[] = {
-      {"image reaches the header",
-       [](const twtest::TempDir& dir, std::string& image, std::string&) {
-         image = dir / "big.img";
-         WriteFile(image, std::string(46000, 'x'));
-       },
-       "46000"},
-      {"image too small for the key bytes",
-       [](const twtest::TempDir& dir, std::string& image, std::string&) {
-         image = dir / "tiny.img";
-         WriteFile(image, "tiny");
-       },
-       "key bytes"},
-      {"release file missing",
-       [](const twtest::TempDir&, std::string&, std::string& release) {
-         fs::remove(release + "/TWHELP.TXT");
-       },
-       "TWHELP.TXT not found"},
-      {"total reaches 2^31",
-       [](const twtest::TempDir&, std::string&, std::string& release) {
-         fs::resize_file(release + "/TW03.152", uint64_t{1} << 31);  // sparse
-       },
-       "2^31"},
-      {"release file unreadable half way",  // the output was begun: its temporary goes too
-       [](const twtest::TempDir&, std::string&, std::string& release) {
-         fs::remove(release + "/TWHELP.IDX");
-         fs::create_symlink("/proc/self/mem", release + "/TWHELP.IDX");  // reads fail with EIO
-       },
-       "read error"},
-      {"release directory missing",
-       [](const twtest::TempDir& dir, std::string&, std::string& release) {
-         release = dir / "nowhere";
-       },
-       "not found"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    SetUp();
-    row.spoil(temp, image, release);
-    RunResult r = Twpack({"pack", image, release, packed});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
-    EXPECT_EQ(Names(temp.path()).find("TW152OS2"), std::string::npos) << Names(temp.path());
-    fs::remove_all(release);
-  }
+TEST_P(TwpackRefusal, SaysWhyAndLeavesNoOutput) {
+  const PackRefusal& row = GetParam();
+  SCOPED_TRACE(row.what);
+  row.spoil(temp, image, release);
+  RunResult r = Twpack({"pack", image, release, packed});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+  EXPECT_EQ(Names(temp.path()).find("TW152OS2"), std::string::npos) << Names(temp.path());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pack, TwpackRefusal, ::testing::ValuesIn(kPackRefusals));
 
 // verify names the first rule a damaged file breaks.
 TEST_F(TwpackTest, VerifyFlagsDamagedFiles) {

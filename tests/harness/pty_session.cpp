@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 
-
 namespace twtest {
 namespace {
 

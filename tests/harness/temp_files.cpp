@@ -6,21 +6,23 @@
 
 #include <ctime>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 
 namespace twtest {
 
 TempDir::TempDir() {
+  static std::atomic<int> serial{0};
   const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tw-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+  const std::string prefix = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                             "/tw-" + std::to_string(getpid()) + "-";
+  for (int tries = 0; tries < 1000 && path_.empty(); ++tries) {
+    std::string candidate = prefix + std::to_string(serial++);
+    if (mkdir(candidate.c_str(), 0700) == 0) path_ = candidate;
+  }
 }
 
 TempDir::~TempDir() {
@@ -36,6 +38,18 @@ TempDir::~TempDir() {
     }
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDirTest::EnterTemp() {
+  ASSERT_FALSE(temp.path().empty()) << "no temporary directory";
+  oldCwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(temp.path());
+  oldUmask_ = static_cast<int>(umask(022));
+}
+
+void TempDirTest::TearDown() {
+  if (oldUmask_ >= 0) umask(static_cast<mode_t>(oldUmask_));
+  if (!oldCwd_.empty()) std::filesystem::current_path(oldCwd_);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -11,7 +11,9 @@
 namespace twtest {
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents when
-// the object goes away.
+// the object goes away. Its name holds digits only, so that the upper-cased
+// path (as the installer types it) names this directory and no other test's
+// directory that differs from it only in case.
 class TempDir {
  public:
   TempDir();
@@ -26,10 +28,22 @@ class TempDir {
   std::string path_;
 };
 
-// Gives each test its own temporary directory: `temp / "FILE.TXT"`.
+// Gives each test its own temporary directory: `temp / "FILE.TXT"`. The
+// tests of code that works in the current directory call EnterTemp() first;
+// the directory and the umask as found come back after the test.
 class TempDirTest : public ::testing::Test {
  protected:
+  void TearDown() override;
+  // Makes the temporary directory the current one, with umask 022.
+  void EnterTemp();
+  // A name inside the temporary directory.
+  std::string At(std::string_view name) const { return temp / name; }
+
   TempDir temp;
+
+ private:
+  std::string oldCwd_;
+  int oldUmask_ = -1;
 };
 
 // Whole file contents; empty when the file cannot be read.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/housekeeping.h"
+#include "harness/temp_files.h"
 #include "run/disk_space.h"
 #include "run/run_state.h"
 #include "run/state_file.h"
@@ -19,30 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class InTempDir : public ::testing::Test {
+class InTempDir : public twtest::TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tw-driver-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    EnterTemp();
+    dir_ = temp.path();
   }
   void Make(const std::string& name, size_t size = 10, mode_t mode = 0644) {
     std::ofstream(name, std::ios::binary) << std::string(size, 'x');
     chmod(name.c_str(), mode);
   }
   bool Exists(const std::string& name) { return fs::exists(dir_ / name); }
-  std::string Slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string Slurp(const std::string& name) { return twtest::ReadFile(name); }
 
-  fs::path dir_, old_;
+  fs::path dir_;
 };
 
 using Housekeeping = InTempDir;

@@ -82,35 +82,41 @@ const EditCase kCases[] = {
     {"a typed 187 ends editing like F1", 5, "", "\xE2\x95\x97", "     ", 0, kKeyF1},
 };
 
-TEST_F(FieldEditor, KeySequences) {
-  for (const EditCase& c : kCases) {
-    SetUp();
-    uint8_t exitKey = 0;
-    PString text = Run(c, exitKey);
-    EXPECT_EQ(std::string(text.text, text.len), c.cells) << c.story;
-    EXPECT_EQ(Chars(kRow, kCol, c.w), c.cells) << c.story;
-    EXPECT_EQ(KitWhereX() - 1 - kCol, c.pos) << c.story;
-    EXPECT_EQ(exitKey, c.exitKey) << c.story;
-    EXPECT_FALSE(KeyboardHasByte()) << c.story << ": editing ended on the last key";
-  }
+class FieldEditorKeys : public FieldEditor, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(FieldEditorKeys, EndWithTheCellsTheCursorAndTheExitKey) {
+  const EditCase& c = GetParam();
+  uint8_t exitKey = 0;
+  PString text = Run(c, exitKey);
+  EXPECT_EQ(std::string(text.text, text.len), c.cells) << c.story;
+  EXPECT_EQ(Chars(kRow, kCol, c.w), c.cells) << c.story;
+  EXPECT_EQ(KitWhereX() - 1 - kCol, c.pos) << c.story;
+  EXPECT_EQ(exitKey, c.exitKey) << c.story;
+  EXPECT_FALSE(KeyboardHasByte()) << c.story << ": editing ended on the last key";
 }
 
-TEST_F(FieldEditor, EveryExitKeyEndsEditingWithItsCode) {
-  const struct {
-    const char* keys;
-    uint8_t code;
-  } exits[] = {
-      {"\r", 13},       {"\x0E", 14},      {"\x19", 25},      {"\x1B", 27},
-      {"\x1BOP", 187},  {"\x1B[20~", 195}, {"\x1B[21~", 196}, {"\x1B[A", 200},
-      {"\x1B[5~", 201}, {"\x1B[B", 208},   {"\x1B[6~", 209},
-  };
-  for (const auto& e : exits) {
-    SetUp();
-    uint8_t exitKey = 0;
-    Run({"", 5, "", e.keys, "", 0}, exitKey);
-    EXPECT_EQ(exitKey, e.code) << "code " << int(e.code);
-  }
+INSTANTIATE_TEST_SUITE_P(Stories, FieldEditorKeys, ::testing::ValuesIn(kCases));
+
+struct ExitCase {
+  const char* keys;
+  uint8_t code;
+};
+
+class FieldEditorExits : public FieldEditor, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(FieldEditorExits, EndEditingWithTheirCode) {
+  uint8_t exitKey = 0;
+  Run({"", 5, "", GetParam().keys, "", 0}, exitKey);
+  EXPECT_EQ(exitKey, GetParam().code);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryExitKey, FieldEditorExits,
+                         ::testing::Values(ExitCase{"\r", 13}, ExitCase{"\x0E", 14},
+                                           ExitCase{"\x19", 25}, ExitCase{"\x1B", 27},
+                                           ExitCase{"\x1BOP", 187}, ExitCase{"\x1B[20~", 195},
+                                           ExitCase{"\x1B[21~", 196}, ExitCase{"\x1B[A", 200},
+                                           ExitCase{"\x1B[5~", 201}, ExitCase{"\x1B[B", 208},
+                                           ExitCase{"\x1B[6~", 209}));
 
 // A directory field of 56 cells returns all of them, trailing blanks too.
 TEST_F(FieldEditor, FieldShowsTheCallersAttributeAndHidesTheCursor) {

@@ -84,10 +84,10 @@ inline std::string AsString(const std::vector<uint8_t>& bytes) {
 
 // Each test runs in TARGET, a fresh directory, with the installer file
 // INSTALL.BIN beside it.
-class PayloadTest : public ::testing::Test {
+class PayloadTest : public twtest::TempDirTest {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
+    EnterTemp();
     target_ = temp / "TARGET";
     std::filesystem::create_directory(target_);
     std::filesystem::current_path(target_);
@@ -96,7 +96,7 @@ class PayloadTest : public ::testing::Test {
   void TearDown() override {
     if (ReleaseHandle >= 0) DosClose(ReleaseHandle);
     ReleaseHandle = -1;
-    std::filesystem::current_path(old_);
+    TempDirTest::TearDown();
   }
 
   std::string InstallerPath() const { return temp / "INSTALL.BIN"; }
@@ -113,10 +113,7 @@ class PayloadTest : public ::testing::Test {
     StartProgressCounters();
   }
 
-  twtest::TempDir temp;
-
  private:
-  std::filesystem::path old_;
   std::string target_;
 };
 
