@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // Ends the run (DOS function 4Ch): presents the last screen and leaves it
-// standing, gives the terminal back as it was found, then exits with code.
-// A fatal end (code not 0) shows the cursor.
+// standing, gives the terminal back as it was found with the cursor visible,
+// then exits with code.
 [[noreturn]] void ProgramExit(int code);
 
 // Binds console text to the kit. Until the first KitClearWindow the terminal

@@ -81,7 +81,7 @@ TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
   EXPECT_EQ(session.Text(14, 12, 57), "0%           25%           50%           75%         100%");
   ExpectFullBar(session);
   ExpectRaisedFrame(session);
-  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_TRUE(session.CursorVisible()) << "hidden while the run ends, the shell's again after";
   EXPECT_EQ(session.CursorRow(), 22);
   EXPECT_EQ(ReadFile(got), "TW");
 }

@@ -98,12 +98,14 @@ TEST_F(ScreenProbe, LastScreenStaysAfterTheRun) {
   EXPECT_EQ(s.Text(4, 2, 2), "■∙");
   EXPECT_EQ(s.CursorRow(), 22);
   EXPECT_EQ(s.CursorCol(), 0);
-  EXPECT_FALSE(s.CursorVisible()) << "the cursor stays as the program left it";
+  EXPECT_TRUE(s.CursorVisible()) << "the shell gets its cursor back";
   ExpectModesAsFound(s);
 }
 
+// Every signal that would end the program by default, faults included.
 TEST(ProbeSignals, EachRestoresTheTerminalAndEndsWith200) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGSEGV,
+                  SIGXCPU, SIGRTMIN + 2}) {
     PtySession s;
     ASSERT_TRUE(s.Start({.argv = {BinPath("screen_probe")}}));
     ASSERT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
@@ -235,7 +237,7 @@ TEST_F(FieldProbe, AgreementFieldOnTheTerminal) {
   ASSERT_EQ(s.WaitExit(), 0);
   EXPECT_EQ(s.Text(23, 0, 20), "TEXT=[agre ] EXIT=13");
   EXPECT_EQ(DosAttribute(s.CellAt(17, 12)), 14) << "the field is back in its own attribute";
-  EXPECT_FALSE(s.CursorVisible());
+  EXPECT_TRUE(s.CursorVisible()) << "hidden after the edit, given back at the exit";
 }
 
 TEST_F(FieldProbe, DirectoryFieldKeepsItsWidth) {

@@ -11,9 +11,9 @@
 // True when standard input and standard output are both terminals.
 bool TerminalIsTty();
 
-// Loads the terminal's description and remembers the modes as found. Installs
-// the SIGINT, SIGTERM and SIGHUP handlers that restore the terminal and end
-// the run with exit code 200.
+// Loads the terminal's description and remembers the modes as found. Every
+// signal whose default action ends the program (SIGKILL aside) then restores
+// the terminal and ends the run with exit code 200.
 void TerminalSetup();
 
 // Fewer than 8 colours, or NO_COLOR set and not empty.
@@ -42,7 +42,7 @@ int TerminalRead(char* buf, int cap, int timeoutMs);
 // most 16 characters are kept.
 void TerminalStuffKeys(const char* text);
 
-// Every way out, after the last presentation: the attributes off, the modes
-// as found (the cursor's visibility as last presented) and the stuffed keys
-// pushed. The screen stays standing.
+// Every way out, after the last presentation: the attributes off, the cursor
+// visible, the modes as found and the stuffed keys pushed. The screen stays
+// standing.
 void TerminalRestore();

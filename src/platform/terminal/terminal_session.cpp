@@ -151,9 +151,14 @@ void TerminalSetup() {
   InputLearnTerminalKeys();
   PresenterSetup();
   haveOriginal = tcgetattr(STDIN_FILENO, &original) == 0;
-  Handle(SIGINT, OnFatalSignal);
-  Handle(SIGTERM, OnFatalSignal);
-  Handle(SIGHUP, OnFatalSignal);
+  // Every signal whose default action ends the program. Left alone: those
+  // that cannot be caught, that stop or continue it, or that it ignores.
+  constexpr uint32_t kNotFatal = 1u << SIGKILL | 1u << SIGSTOP | 1u << SIGCHLD | 1u << SIGCONT |
+                                 1u << SIGTSTP | 1u << SIGTTIN | 1u << SIGTTOU | 1u << SIGURG |
+                                 1u << SIGWINCH;
+  for (int sig = 1; sig < NSIG; ++sig) {  // the C library's reserved ones refuse
+    if (sig >= 32 || !(kNotFatal >> sig & 1)) Handle(sig, OnFatalSignal);
+  }
 }
 
 void TerminalTakeOver() {
@@ -182,6 +187,7 @@ void TerminalStuffKeys(const char* text) {
 void TerminalRestore() {
   if (active) {
     OutResetAttr();
+    OutCursorVisible(true);  // the shell's cursor, however the last screen had it
     OutFlush();
     // Modes first, then the flag: a signal between the two restores the
     // modes once more, never not at all.
