@@ -56,6 +56,28 @@ TEST(Lanes, SinglePassEqualsEachLaneOnItsOwn) {
   for (size_t len : lengths) EXPECT_EQ(FastLanes(data, len), ReferenceLanes(data, len)) << len;
 }
 
+// A short read makes a short chunk anywhere in the archive, so the pass must
+// agree with the definition for every chunk length, not only full chunks and
+// a last one.
+TEST(Lanes, ChunksOfAnyLengthFollowTheDefinition) {
+  std::vector<uint8_t> data = RandomBytes(kLaneChunkSize, 7);
+  std::mt19937 gen(3);
+  std::vector<int> lengths = {1,  2,   7,   8,   9,    59,    60,
+                              61, 255, 256, 257, 4095, 16383, kLaneChunkSize};
+  for (int i = 0; i < 40; ++i) lengths.push_back(1 + static_cast<int>(gen() % kLaneChunkSize));
+  uint16_t lanes[kLaneCount];
+  StartLanes(lanes);
+  std::vector<uint16_t> reference(lanes, lanes + kLaneCount);
+  for (int n : lengths) {
+    const uint8_t* chunk = data.data() + (kLaneChunkSize - n);  // any alignment
+    UpdateLanes(lanes, chunk, n);
+    for (int k = 0; k < kLaneCount; ++k) {
+      reference[k] = UpdateLane(reference[k], kLanes[k].skip, kLanes[k].mask, chunk, n);
+      ASSERT_EQ(lanes[k], reference[k]) << "lane " << k + 1 << ", chunk of " << n;
+    }
+  }
+}
+
 TEST(Lanes, ChangedByteAtOneLanesSkipShowsInTheOtherThree) {
   std::vector<uint8_t> data = RandomBytes(2 * kLaneChunkSize);
   std::vector<uint16_t> base = FastLanes(data, data.size());
