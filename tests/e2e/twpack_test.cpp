@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "bad_inputs.h"
 #include "harness/pty_session.h"
 #include "harness/run_program.h"
 #include "harness/temp_files.h"
@@ -141,7 +142,7 @@ const PackRefusal kPackRefusals[] = {
        fs::remove(release + "/TWHELP.IDX");
        fs::create_symlink("/proc/self/mem", release + "/TWHELP.IDX");  // reads fail with EIO
      },
-     "read error"},
+     "TWHELP.IDX: Input/output error"},
     {"release directory missing",
      [](const twtest::TempDir& dir, std::string&, std::string& release) {
        release = dir / "nowhere";
@@ -207,43 +208,84 @@ TEST_F(TwpackTest, VerifyFlagsDamagedFiles) {
   }
 }
 
-// Whatever the input, the tool answers with an exit code, never a crash.
-TEST_F(TwpackTest, GarbageInputsAreRefusedWithoutCrashing) {
-  auto random = [](size_t size, uint32_t seed) {
-    std::string s(size, '\0');
-    for (char& c : s) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
-    return s;
-  };
+// Whatever the input, list, verify and extract refuse it in one line that
+// names the file, with exit code 1, and leave it as it was.
+TEST_F(TwpackTest, BadInstallerFilesAreRefusedAndLeftAlone) {
+  using twtest::RandomBytes;
   // Garbage whose TotalSize matches its length, so the entries are looked at.
-  std::string plausible = random(100000, 5);
+  std::string plausible = RandomBytes(100000, 5);
   {
     auto* start = reinterpret_cast<uint8_t*>(plausible.data());
     ScrambleHeader(start);
     WriteLE32(start + kHeaderOffset, 100000);
     ScrambleHeader(start);
   }
-  const std::pair<const char*, std::string> files[] = {
-      {"empty", ""},
-      {"short", random(100, 1)},
-      {"header only", random(kFirstEntryOffset, 2)},
-      {"random", random(200000, 3)},
-      {"plausible total", plausible},
+  auto bytes = [](std::string contents) {
+    return [contents](const std::string& p) { WriteFile(p, contents); };
   };
-  for (const auto& [what, bytes] : files) {
-    SCOPED_TRACE(what);
-    const std::string path = temp / what;
-    ASSERT_TRUE(WriteFile(path, bytes));
-    EXPECT_EQ(Twpack({"verify", path}).exitCode, 1);
-    EXPECT_EQ(Twpack({"extract", path, temp / "out"}).exitCode, 1);
-    const int list = Twpack({"list", path}).exitCode;
-    EXPECT_TRUE(list == 0 || list == 1) << list;
+  const std::string notInstaller = "not a Tarnwick installer file";
+  const std::pair<twtest::BadInput, std::string> rows[] = {
+      {twtest::kMissing, "No such file or directory"},
+      {twtest::kDirectory, "is a directory"},
+      {twtest::kFifo, "not a regular file"},
+      {twtest::kEmpty, notInstaller + " (empty)"},
+      {{"short", bytes(RandomBytes(100, 1))}, notInstaller},
+      {{"header only", bytes(RandomBytes(kFirstEntryOffset, 2))}, notInstaller},
+      {{"random", bytes(RandomBytes(200000, 3))}, notInstaller},
+      {{"plausible total", bytes(plausible)}, notInstaller},
+      {{"a program, not an installer", bytes(ReadFile(BinPath("twpack")))}, notInstaller},
+      {{"the bare installer image", bytes(ReadFile(image))}, notInstaller},
+  };
+  const std::string out = temp / "out";
+  for (const auto& [input, message] : rows) {
+    SCOPED_TRACE(input.what);
+    const std::string path = temp / "input";
+    input.make(path);
+    const twtest::PathState before = twtest::StateOf(path);
+    for (const char* command : {"list", "verify"}) {
+      SCOPED_TRACE(command);
+      RunResult r = Twpack({command, path});
+      twtest::ExpectRefusal(r, "twpack", path, message);
+      EXPECT_EQ(r.out, "");
+    }
+    twtest::ExpectRefusal(Twpack({"extract", path, out}), "twpack", path, message);
+    EXPECT_FALSE(FileExists(out + "/TW.EXE"));
+    EXPECT_EQ(twtest::StateOf(path), before);
+    fs::remove_all(path);
   }
-  EXPECT_FALSE(FileExists(temp / "out/TW.EXE"));
-  EXPECT_EQ(Twpack({"verify", temp.path()}).exitCode, 1);  // a directory
-  EXPECT_EQ(Twpack({"list", temp / "missing"}).exitCode, 1);
-  RunResult usage = Twpack({"unpack"});
-  EXPECT_EQ(usage.exitCode, 2);
-  EXPECT_NE(usage.err.find("usage"), std::string::npos);
+}
+
+// pack names the operand that is wrong and touches none of them.
+TEST_F(TwpackTest, PackRefusesOperandsOfTheWrongKind) {
+  struct Row {
+    twtest::BadInput input;
+    int operand;  // 1 image, 2 release directory, 3 output
+    const char* message;
+  };
+  const Row rows[] = {
+      {twtest::kMissing, 1, "No such file or directory"},
+      {twtest::kDirectory, 1, "is a directory"},
+      {twtest::kFifo, 1, "not a regular file"},
+      {twtest::kEmpty, 1, "the image is 0 bytes"},
+      {twtest::kShortText, 2, "not a directory"},
+      {twtest::kFifo, 2, "not a directory"},
+      {twtest::kDirectory, 3, "is a directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.input.what) + " as operand " + std::to_string(row.operand));
+    const std::string path = temp / "wrong";
+    row.input.make(path);
+    std::vector<std::string> args = {"pack", image, release, packed};
+    args[row.operand] = path;
+    const twtest::PathState before = twtest::StateOf(path);
+    twtest::ExpectRefusal(Twpack(args), "twpack", path, row.message);
+    EXPECT_EQ(twtest::StateOf(path), before);
+    EXPECT_EQ(Names(temp.path()).find("TW152OS2"), std::string::npos) << Names(temp.path());
+    if (row.operand == 3) {
+      EXPECT_TRUE(fs::is_empty(path));
+    }
+    fs::remove_all(path);
+  }
 }
 
 // The sample release is the same on every run and covers the chunk edges.

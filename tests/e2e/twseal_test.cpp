@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bad_inputs.h"
 #include "harness/run_program.h"
 #include "harness/temp_files.h"
 #include "integrity/archive_trailer.h"
@@ -15,13 +15,6 @@
 
 namespace twtest {
 namespace {
-
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string out(n, '\0');
-  for (char& c : out) c = static_cast<char>(gen());
-  return out;
-}
 
 int CountOf(const std::string& text, const std::string& word) {
   int n = 0;
@@ -144,23 +137,48 @@ TEST_F(TwsealTest, ResealingReplacesAnyComment) {
   }
 }
 
+// Each refusal is one line naming the archive, exit code 1, and the file is
+// left as it was. nullptr: that command accepts the file.
 TEST_F(TwsealTest, RefusesAndLeavesFileUnchanged) {
-  std::string notZip = temp / "notzip.zip";
-  ASSERT_TRUE(WriteFile(notZip, RandomBytes(3000, 3) + "PK\x05\x06 truncated"));
-  std::string big = MakeZip(1100 * 1024);  // the comment would start past FFFFFh
+  auto bytes = [](std::string contents) {
+    return [contents](const std::string& p) { WriteFile(p, contents); };
+  };
+  const std::string notZip = RandomBytes(3000, 3) + "PK\x05\x06 truncated";
+  const std::string big = ReadFile(MakeZip(1100 * 1024));  // the comment would start past FFFFFh
+  const std::string unsealed = ReadFile(MakeZip(20000));
+  const std::string huge(3 << 20, 'z');  // refused before it is read
   struct Row {
-    std::string path;
-    const char* message;
-  } rows[] = {{notZip, "not a ZIP"}, {big, "too large"}};
-  for (const Row& r : rows) {
-    std::string before = ReadFile(r.path);
-    RunResult seal = Twseal("seal", r.path);
-    EXPECT_EQ(seal.exitCode, 1) << r.path;
-    EXPECT_NE(seal.err.find(r.message), std::string::npos) << seal.err;
-    EXPECT_EQ(ReadFile(r.path), before) << r.path;
+    BadInput input;
+    const char* sealMessage;
+    const char* checkMessage;
+  } rows[] = {
+      {kMissing, "No such file or directory", "No such file or directory"},
+      {kDirectory, "is a directory", "is a directory"},
+      {kFifo, "not a regular file", "not a regular file"},
+      {kEmpty, "not a ZIP archive", "not a ZIP archive"},
+      {kShortText, "not a ZIP archive", "not a ZIP archive"},
+      {kRandom, "not a ZIP archive", "not a ZIP archive"},
+      {{"a truncated end record", bytes(notZip)}, "not a ZIP archive", "not a ZIP archive"},
+      {{"too large", bytes(big)}, "too large to seal", "no Tarnwick seal"},
+      {{"far too large", bytes(huge)}, "too large to seal", "no Tarnwick seal"},
+      {{"never sealed", bytes(unsealed)}, nullptr, "no Tarnwick seal"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input.what);
+    const std::string path = temp / "input.zip";
+    row.input.make(path);
+    const PathState before = StateOf(path);
+    for (const auto& [command, message] :
+         {std::pair{"seal", row.sealMessage}, std::pair{"check", row.checkMessage}}) {
+      if (message == nullptr) continue;
+      SCOPED_TRACE(command);
+      RunResult r = Twseal(command, path);
+      ExpectRefusal(r, "twseal", path, message);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(StateOf(path), before);
+    }
+    std::filesystem::remove_all(path);
   }
-  EXPECT_EQ(Twseal("check", big).exitCode, 1);  // never sealed
-  EXPECT_EQ(Twseal("bogus", big).exitCode, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/tool_cli.h"
 #include "payload/release_layout.h"
 
 namespace {
@@ -114,12 +115,25 @@ std::string Contents(const SampleFile& file) {
 }
 }  // namespace
 
+const twtool::Tool kSampleRelease = {
+    .name = "sample_release",
+    .synopsis =
+        "Usage: sample_release DIR\n"
+        "       sample_release --help | --version\n",
+    .description =
+        "Writes a stand-in release, the 19 files an installer carries, into DIR\n"
+        "(created when missing). The contents are the same on every run.\n",
+    .exitStatus =
+        "  0  written\n"
+        "  1  a file could not be written\n"
+        "  2  wrong usage\n",
+};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: sample_release DIR   write the 19 sample release files into DIR\n", stderr);
-    return 2;
-  }
-  const std::filesystem::path dir = argv[1];
+  const twtool::CommandLine line = twtool::ParseCommandLine(kSampleRelease, argc, argv);
+  if (line.exitCode) return *line.exitCode;
+  if (line.operands.size() != 1) return twtool::UsageError(kSampleRelease, "give one DIR");
+  const std::filesystem::path dir = line.operands[0];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   for (int n = 1; n <= kEntryCount; ++n) {
@@ -127,8 +141,7 @@ int main(int argc, char** argv) {
     const std::string bytes = Contents(file);
     std::ofstream out(dir / file.name, std::ios::binary | std::ios::trunc);
     if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      std::fprintf(stderr, "sample_release: cannot write %s\n", (dir / file.name).c_str());
-      return 1;
+      return twtool::Refuse(kSampleRelease, (dir / file.name).string() + ": cannot write it");
     }
   }
   return 0;

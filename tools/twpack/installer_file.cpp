@@ -1,13 +1,10 @@
 // Reading and checking an existing installer file.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
+#include "common/input_file.h"
 #include "payload/release_layout.h"
 #include "twpack.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr uint64_t kValueLimit = uint64_t{1} << 31;  // every header value lies below
@@ -67,7 +64,8 @@ std::string GapViolation(const uint8_t* image) {
   return "";
 }
 
-std::string NameViolation(const uint8_t* header, int n) {
+// True when EntryName[n] holds the name of release file n, zero-padded.
+bool NamesEntry(const uint8_t* header, int n) {
   const uint8_t* field = header + EntryNameField(n);
   const std::string expected = ReleaseFileName(n);
   bool matches = field[0] == expected.size();
@@ -75,9 +73,20 @@ std::string NameViolation(const uint8_t* header, int n) {
     const uint8_t want = i < static_cast<int>(expected.size()) ? expected[i] : 0;
     matches = field[1 + i] == want;
   }
-  if (matches) return "";
+  return matches;
+}
+
+bool NamesAnyEntry(const uint8_t* header) {
+  for (int n = 1; n <= kEntryCount; ++n) {
+    if (NamesEntry(header, n)) return true;
+  }
+  return false;
+}
+
+std::string NameViolation(const uint8_t* header, int n) {
+  if (NamesEntry(header, n)) return "";
   return "entry " + std::to_string(n) + " is named \"" + HeaderEntryName(header, n) +
-         "\" in the header, not \"" + expected + "\"";
+         "\" in the header, not \"" + ReleaseFileName(n) + "\"";
 }
 }  // namespace
 
@@ -86,33 +95,36 @@ const uint8_t* InstallerStart::header() const {
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "twpack: %s\n", message.c_str());
-  return kExitFailed;
+  return twtool::Refuse(kTwpack, message);
 }
 
 bool ReadInstallerStart(const std::string& path, InstallerStart& out, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    error = path + ": not found or not a regular file";
+  twtool::InputFile in;
+  if (!in.Open(path)) {
+    error = in.error();
     return false;
   }
-  out.length = fs::file_size(path, ec);
-  if (ec) {
-    error = path + ": " + ec.message();
+  out.length = in.size();
+  const std::string notInstaller = path + ": not a Tarnwick installer file";
+  if (out.length == 0) {
+    error = notInstaller + " (empty)";
     return false;
   }
   if (out.length < static_cast<uint64_t>(kFirstEntryOffset)) {
-    error = path + ": " + std::to_string(out.length) + " bytes, shorter than the " +
-            std::to_string(kFirstEntryOffset) + " bytes of image area and header";
+    error = notInstaller + " (" + std::to_string(out.length) + " bytes, shorter than the " +
+            std::to_string(kFirstEntryOffset) + " bytes of image area and header)";
     return false;
   }
   out.bytes.assign(kFirstEntryOffset, 0);
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(out.bytes.data()), kFirstEntryOffset)) {
-    error = path + ": cannot read its first " + std::to_string(kFirstEntryOffset) + " bytes";
+  if (!in.ReadAt(0, out.bytes.data(), out.bytes.size())) {
+    error = in.error();
     return false;
   }
   ScrambleHeader(out.bytes.data());
+  if (!NamesAnyEntry(out.header())) {
+    error = notInstaller + " (its header names none of the release files)";
+    return false;
+  }
   return true;
 }
 

@@ -1,25 +1,59 @@
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "twpack.h"
 
+const twtool::Tool kTwpack = {
+    .name = "twpack",
+    .synopsis =
+        "Usage: twpack pack IMAGE RELEASE_DIR OUTPUT\n"
+        "       twpack list INSTALLER\n"
+        "       twpack verify INSTALLER\n"
+        "       twpack extract INSTALLER DIR\n"
+        "       twpack --help | --version\n",
+    .description =
+        "Builds, lists, verifies and unpacks Tarnwick installer files.\n"
+        "\n"
+        "Commands:\n"
+        "  pack IMAGE RELEASE_DIR OUTPUT  build an installer file from the installer\n"
+        "                                 program IMAGE and the 19 release files in\n"
+        "                                 RELEASE_DIR (names in any case)\n"
+        "  list INSTALLER                 show the header: sizes, offsets, keys, names\n"
+        "  verify INSTALLER               check every layout rule\n"
+        "  extract INSTALLER DIR          write the 19 release files into DIR\n",
+    .exitStatus =
+        "  0  done; for verify, the file is well formed\n"
+        "  1  refused or failed: a file that is missing, unreadable, not a Tarnwick\n"
+        "     installer file or malformed, or a write that failed\n"
+        "  2  wrong usage\n",
+};
+
 namespace {
-void PrintUsage() {
-  std::fputs(
-      "usage: twpack pack IMAGE RELEASE_DIR OUTPUT   build an installer file\n"
-      "       twpack list INSTALLER                  show its header\n"
-      "       twpack verify INSTALLER                check its layout (exit 0 when well formed)\n"
-      "       twpack extract INSTALLER DIR           write its 19 files into DIR\n",
-      stderr);
-}
+struct Command {
+  const char* name;
+  size_t operands;  // after the command word
+  int (*run)(const std::vector<std::string>& args);
+};
+
+constexpr Command kCommands[] = {
+    {"pack", 3, [](const std::vector<std::string>& a) { return RunPack(a[1], a[2], a[3]); }},
+    {"list", 1, [](const std::vector<std::string>& a) { return RunList(a[1]); }},
+    {"verify", 1, [](const std::vector<std::string>& a) { return RunVerify(a[1]); }},
+    {"extract", 2, [](const std::vector<std::string>& a) { return RunExtract(a[1], a[2]); }},
+};
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "pack" && argc == 5) return RunPack(argv[2], argv[3], argv[4]);
-  if (command == "list" && argc == 3) return RunList(argv[2]);
-  if (command == "verify" && argc == 3) return RunVerify(argv[2]);
-  if (command == "extract" && argc == 4) return RunExtract(argv[2], argv[3]);
-  PrintUsage();
-  return kExitUsage;
+  const twtool::CommandLine line = twtool::ParseCommandLine(kTwpack, argc, argv);
+  if (line.exitCode) return *line.exitCode;
+  const std::vector<std::string>& args = line.operands;
+  if (args.empty()) return twtool::UsageError(kTwpack, "no command given");
+  for (const Command& command : kCommands) {
+    if (args[0] != command.name) continue;
+    if (args.size() != command.operands + 1) {
+      return twtool::UsageError(kTwpack, "wrong number of operands for " + args[0]);
+    }
+    return twtool::Guarded(kTwpack, command.run, args);
+  }
+  return twtool::UsageError(kTwpack, "unknown command " + args[0]);
 }

@@ -1,4 +1,5 @@
 // twpack pack: program image + zero gap + scrambled header + 19 entries.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "common/input_file.h"
 #include "payload/release_layout.h"
 #include "twpack.h"
 
@@ -24,14 +25,21 @@ std::string Upper(std::string s) {
 
 // The regular file in `dir` called `name` without regard to case; an exact
 // spelling wins over other spellings. Two other spellings and no exact one
-// are ambiguous, and refused rather than guessed.
+// are ambiguous, and refused rather than guessed. A match that is not a
+// regular file (a directory, a FIFO) is named in the refusal.
 bool FindReleaseFile(const fs::path& dir, const std::string& name, fs::path& found,
                      std::string& error) {
   std::error_code ec;
   std::vector<fs::path> matches;
+  fs::path irregular;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string host = it->path().filename().string();
-    if (Upper(host) != name || !fs::is_regular_file(it->path(), ec)) continue;
+    if (Upper(host) != name) continue;
+    std::error_code statError;
+    if (!fs::is_regular_file(it->path(), statError)) {
+      irregular = it->path();
+      continue;
+    }
     if (host == name) {
       found = it->path();
       return true;
@@ -40,6 +48,8 @@ bool FindReleaseFile(const fs::path& dir, const std::string& name, fs::path& fou
   }
   if (ec) {
     error = dir.string() + ": " + ec.message();
+  } else if (matches.empty() && !irregular.empty()) {
+    error = irregular.string() + ": not a regular file";
   } else if (matches.empty()) {
     error = "release file " + name + " not found in " + dir.string();
   } else if (matches.size() > 1) {
@@ -58,12 +68,14 @@ class PendingOutput {
  public:
   explicit PendingOutput(const std::string& output) : output_(output), temp_(output + ".XXXXXX") {
     fd_ = mkstemp(temp_.data());
+    error_ = fd_ < 0 ? errno : 0;
   }
   ~PendingOutput() {
     if (fd_ >= 0) close(fd_);
     if (!committed_ && fd_ != -1) unlink(temp_.c_str());
   }
   bool ok() const { return fd_ >= 0; }
+  int error() const { return error_; }  // errno of the failed create
 
   bool Write(const void* data, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -94,6 +106,7 @@ class PendingOutput {
   std::string output_;
   std::string temp_;
   int fd_ = -1;
+  int error_ = 0;
   bool committed_ = false;
 };
 
@@ -101,25 +114,26 @@ class PendingOutput {
 // 46403 bytes of the installer file, the key bytes among them.
 bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mode,
                std::string& error) {
+  twtool::InputFile in;
   struct stat st {};
-  if (stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = image + ": not found or not a regular file";
+  if (!in.Open(image) || stat(image.c_str(), &st) != 0) {
+    error = in.error().empty() ? twtool::PathError(image, errno) : in.error();
     return false;
   }
-  if (st.st_size >= kHeaderOffset) {
-    error = image + ": the image is " + std::to_string(st.st_size) +
+  const uint64_t size = in.size();
+  if (size >= static_cast<uint64_t>(kHeaderOffset)) {
+    error = image + ": the image is " + std::to_string(size) +
             " bytes; it must end before the header at offset " + std::to_string(kHeaderOffset);
     return false;
   }
-  if (st.st_size < kKeyAreaEnd) {
-    error = image + ": the image is " + std::to_string(st.st_size) + " bytes; the key bytes need " +
+  if (size < static_cast<uint64_t>(kKeyAreaEnd)) {
+    error = image + ": the image is " + std::to_string(size) + " bytes; the key bytes need " +
             "at least " + std::to_string(kKeyAreaEnd);
     return false;
   }
   start.assign(kFirstEntryOffset, 0);
-  std::ifstream in(image, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(start.data()), st.st_size)) {
-    error = image + ": cannot read it";
+  if (!in.ReadAt(0, start.data(), static_cast<size_t>(size))) {
+    error = in.error();
     return false;
   }
   mode = st.st_mode & 0777;
@@ -130,28 +144,27 @@ bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mo
 // Returns the bytes copied through `size`.
 bool CopyScrambled(const fs::path& file, uint8_t key, PendingOutput& out, uint64_t& size,
                    std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot open it";
+  twtool::InputFile in;
+  if (!in.Open(file)) {
+    error = in.error();
     return false;
   }
   std::vector<char> chunk(kCopyChunk);
   size = 0;
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    for (size_t i = 0; i < got; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
-    if (got > 0 && !out.Write(chunk.data(), got)) {
+  for (;;) {
+    const long got = in.Read(chunk.data(), chunk.size());
+    if (got < 0) {
+      error = in.error();
+      return false;
+    }
+    if (got == 0) return true;
+    for (long i = 0; i < got; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
+    if (!out.Write(chunk.data(), static_cast<size_t>(got))) {
       error = "cannot write the output";
       return false;
     }
-    size += got;
+    size += static_cast<uint64_t>(got);
   }
-  if (!in.eof()) {
-    error = file.string() + ": read error";
-    return false;
-  }
-  return true;
 }
 
 bool TotalFits(uint64_t total, std::string& error) {
@@ -169,8 +182,13 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
   if (!ReadImage(image, start, mode, error)) return Fail(error);
 
   std::error_code ec;
-  if (!fs::is_directory(releaseDir, ec))
-    return Fail("release directory " + releaseDir + " not found");
+  const fs::file_status dirStatus = fs::status(releaseDir, ec);
+  if (dirStatus.type() == fs::file_type::not_found)
+    return Fail(releaseDir + ": release directory not found");
+  if (ec) return Fail(releaseDir + ": " + ec.message());
+  if (!fs::is_directory(dirStatus))
+    return Fail(releaseDir + ": not a directory (the release files must be in one)");
+  if (fs::is_directory(output, ec)) return Fail(twtool::PathError(output, EISDIR));
   // Find every file and check the total before the output is begun.
   std::vector<fs::path> files(kEntryCount);
   uint64_t total = kFirstEntryOffset;
@@ -184,7 +202,7 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
   }
 
   PendingOutput out(output);
-  if (!out.ok()) return Fail(output + ": cannot create it beside its final name");
+  if (!out.ok()) return Fail(twtool::PathError(output, out.error()));
   if (!out.Write(start.data(), start.size())) return Fail("cannot write the output");
 
   // The plain header, filled as the entries are copied; the file itself may

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-// Exit codes of every command.
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // refused, malformed input or an I/O error
-constexpr int kExitUsage = 2;
+#include "common/tool_cli.h"
+
+using twtool::kExitFailed;
+using twtool::kExitOk;
 
 // The part of an installer file the header describes: its length and its
 // first 46403 bytes with the header unscrambled.
@@ -21,7 +21,9 @@ struct InstallerStart {
 };
 
 // Reads the start of `path`. On failure returns false with a message in
-// `error` (missing, not a regular file, shorter than the image area and header).
+// `error`: the file cannot be read, or it is not a Tarnwick installer file
+// (shorter than the image area and header, or a header that names none of
+// the release files; a damaged installer still names most of them).
 bool ReadInstallerStart(const std::string& path, InstallerStart& out, std::string& error);
 
 // The first layout rule the file breaks, in words; empty when well formed.
@@ -29,6 +31,8 @@ std::string FirstViolation(const InstallerStart& file);
 
 // A printable form of EntryName[n] for listings.
 std::string HeaderEntryName(const uint8_t* header, int n);
+
+extern const twtool::Tool kTwpack;
 
 // Writes "twpack: <message>" to standard error and returns kExitFailed.
 int Fail(const std::string& message);

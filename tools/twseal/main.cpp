@@ -3,96 +3,144 @@
 //
 //   twseal seal ARCHIVE    replace the ZIP comment with the 70-byte seal
 //   twseal check ARCHIVE   recompute; exit 0 when all four lanes match
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "common/input_file.h"
+#include "common/tool_cli.h"
 #include "integrity/archive_trailer.h"
 #include "integrity/lanes.h"
 #include "zip_seal.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // check failed, or the archive was refused
-constexpr int kExitUsage = 2;
+using twtool::kExitFailed;
+using twtool::kExitOk;
 
-bool ReadAll(const char* path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+const twtool::Tool kTwseal = {
+    .name = "twseal",
+    .synopsis =
+        "Usage: twseal seal ARCHIVE\n"
+        "       twseal check ARCHIVE\n"
+        "       twseal --help | --version\n",
+    .description =
+        "Seals a Tarnwick release ZIP against damage and checks the seal the way\n"
+        "the installer does. The seal is four checksums and a length in the ZIP\n"
+        "file comment; it is not a signature.\n"
+        "\n"
+        "Commands:\n"
+        "  seal ARCHIVE    replace the ZIP comment with the 70-byte seal; the\n"
+        "                  comment must start within the first 1 MiB (FFFFFh)\n"
+        "  check ARCHIVE   recompute the four checksums and compare them\n",
+    .exitStatus =
+        "  0  sealed; for check, all four checksums match\n"
+        "  1  refused or failed: a file that is missing, unreadable, not a ZIP\n"
+        "     archive, too large or without a seal, a check that found damage, or\n"
+        "     a write that failed\n"
+        "  2  wrong usage\n",
+};
+
+int Refuse(const std::string& message) {
+  return twtool::Refuse(kTwseal, message);
+}
+
+// The seal's mark, which the installer does not read: an archive without it
+// was never sealed (or its comment was replaced).
+constexpr char kMark[] = "TWSL:";
+
+bool HasMark(const std::vector<uint8_t>& zip) {
+  if (zip.size() < twseal::kSealSize) return false;
+  return std::memcmp(zip.data() + zip.size() - twseal::kSealSize, kMark, sizeof kMark - 1) == 0;
 }
 
 // Overwrites from `offset` with `bytes` and cuts or extends the file to end
-// right after them.
-bool WriteTail(const char* path, size_t offset, const std::string& bytes) {
-  {
-    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!io) return false;
-    io.seekp(static_cast<std::streamoff>(offset));
-    io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!io.flush()) return false;
+// right after them. Returns 0 or the errno of the failure.
+int WriteTail(const std::string& path, size_t offset, const std::string& bytes) {
+  // O_NONBLOCK: the file was a regular file a moment ago; should it have
+  // been replaced by a FIFO, the open returns instead of waiting.
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t n =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n > 0) done += static_cast<size_t>(n);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n == 0) error = EIO;
   }
-  std::error_code ec;
-  std::filesystem::resize_file(path, offset + bytes.size(), ec);
-  return !ec;
+  if (error == 0 && ftruncate(fd, static_cast<off_t>(offset + bytes.size())) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
-int Seal(const char* path) {
-  std::vector<uint8_t> zip;
-  if (!ReadAll(path, zip)) {
-    std::fprintf(stderr, "twseal: cannot read %s\n", path);
-    return kExitFailed;
+// Reads the archive at `path` when it is a regular file of at most `limit`
+// bytes. On a refusal, prints it and returns false.
+bool ReadArchive(const std::string& path, size_t limit, const char* tooLarge,
+                 std::vector<uint8_t>& zip) {
+  twtool::InputFile in;
+  if (!in.Open(path)) return Refuse(in.error()), false;
+  if (in.size() == 0) return Refuse(path + ": not a ZIP archive (empty)"), false;
+  if (in.size() > limit) {
+    Refuse(path + ": " + tooLarge + " (" + std::to_string(in.size()) +
+           " bytes; a sealed archive is at most 1 MiB)");
+    return false;
   }
+  if (!in.ReadAll(zip)) return Refuse(in.error()), false;
+  return true;
+}
+
+int Seal(const std::string& path) {
+  // The comment of a larger file starts past FFFFFh, however long it is.
+  constexpr size_t kLimit = twseal::kMaxStoredLength + twseal::kEocdSize + 0xFFFF;
+  std::vector<uint8_t> zip;
+  if (!ReadArchive(path, kLimit, "too large to seal", zip)) return kExitFailed;
   std::optional<size_t> eocd = twseal::FindEndOfCentralDirectory(zip);
   if (!eocd) {
-    std::fprintf(stderr, "twseal: %s is not a ZIP archive (no end of central directory record)\n",
-                 path);
-    return kExitFailed;
+    return Refuse(path + ": not a ZIP archive (no end of central directory record)");
   }
   size_t covered = *eocd + twseal::kCommentLengthAt;
   size_t stored = covered + 2;  // the comment's own offset
   if (stored > twseal::kMaxStoredLength) {
-    std::fprintf(stderr,
-                 "twseal: %s is too large to seal: its comment would start at offset %zu, "
-                 "beyond %X, the largest stored length 5 hex digits hold\n",
-                 path, stored, twseal::kMaxStoredLength);
-    return kExitFailed;
+    char limit[96];
+    std::snprintf(limit, sizeof limit,
+                  "its comment would start at offset %zX, beyond FFFFFh (1 MiB)", stored);
+    return Refuse(path + ": too large to seal: " + limit);
   }
   uint16_t lanes[kLaneCount];
   ComputeLanes(zip.data(), static_cast<int32_t>(covered), lanes);
   std::string tail = {static_cast<char>(twseal::kSealSize & 0xFF),
                       static_cast<char>(twseal::kSealSize >> 8)};
   tail += twseal::MakeSealComment(static_cast<uint32_t>(stored), lanes);
-  if (!WriteTail(path, covered, tail)) {
-    std::fprintf(stderr, "twseal: cannot write %s\n", path);
-    return kExitFailed;
+  if (const int error = WriteTail(path, covered, tail); error != 0) {
+    return Refuse(twtool::PathError(path, error));
   }
-  std::printf("sealed %s: length %05zX, lanes %04X %04X %04X %04X\n", path, stored, lanes[0],
-              lanes[1], lanes[2], lanes[3]);
+  std::printf("sealed %s: length %05zX, lanes %04X %04X %04X %04X\n", path.c_str(), stored,
+              lanes[0], lanes[1], lanes[2], lanes[3]);
   return kExitOk;
 }
 
-int Check(const char* path) {
+int Check(const std::string& path) {
+  // Past this size the stored length (at most FFFFFh) can never lie inside
+  // the window, so the installer's test could never pass.
+  constexpr size_t kLimit = twseal::kMaxStoredLength + kCoveredWindow;
   std::vector<uint8_t> zip;
-  if (!ReadAll(path, zip)) {
-    std::fprintf(stderr, "twseal: cannot read %s\n", path);
+  if (!ReadArchive(path, kLimit, "no Tarnwick seal: too large to carry one", zip)) {
     return kExitFailed;
   }
-  // The directory reports sizes clamped to 31 bits; so does this check.
-  int32_t size = zip.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())
-                     ? std::numeric_limits<int32_t>::max()
-                     : static_cast<int32_t>(zip.size());
-  if (size < kTrailerDistanceFromEnd) {
-    std::printf("%s: %d bytes, too short to hold a trailer: FAILED\n", path, size);
-    return kExitFailed;
+  // A damaged seal is still checked, even when the damage broke the ZIP.
+  if (!HasMark(zip)) {
+    if (!twseal::FindEndOfCentralDirectory(zip)) return Refuse(path + ": not a ZIP archive");
+    return Refuse(path + ": no Tarnwick seal (never sealed, or its comment was replaced)");
   }
+  const auto size = static_cast<int32_t>(zip.size());
   const char* trailer = reinterpret_cast<const char*>(zip.data()) + size - kTrailerDistanceFromEnd;
   int32_t covered = TrailerCoveredLength(trailer, size);
   std::printf("stored length \"%.5s\", lanes cover %d of %d bytes%s\n", trailer + kStoredLengthAt,
@@ -108,17 +156,24 @@ int Check(const char* path) {
     std::printf("lane %d: stored %04X computed %04X %s\n", k + 1, stored, lanes[k],
                 same ? "ok" : "DIFFERENT");
   }
-  std::printf("%s: %s\n", path, all ? "passed" : "FAILED");
+  std::printf("%s: %s\n", path.c_str(), all ? "passed" : "FAILED");
   return all ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "seal") == 0) return Seal(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "check") == 0) return Check(argv[2]);
-  std::fprintf(stderr,
-               "usage: twseal seal ARCHIVE    write the checksum seal as the ZIP comment\n"
-               "       twseal check ARCHIVE   verify the seal as the installer does\n");
-  return kExitUsage;
+  const twtool::CommandLine line = twtool::ParseCommandLine(kTwseal, argc, argv);
+  if (line.exitCode) return *line.exitCode;
+  const std::vector<std::string>& args = line.operands;
+  if (args.empty()) return twtool::UsageError(kTwseal, "no command given");
+  if (args[0] != "seal" && args[0] != "check") {
+    return twtool::UsageError(kTwseal, "unknown command " + args[0]);
+  }
+  if (args.size() != 2)
+    return twtool::UsageError(kTwseal, "wrong number of operands for " + args[0]);
+  return twtool::Guarded(
+      kTwseal,
+      [](const std::vector<std::string>& a) { return a[0] == "seal" ? Seal(a[1]) : Check(a[1]); },
+      args);
 }

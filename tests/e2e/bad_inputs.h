@@ -1,0 +1,74 @@
+// Files a release tool is given by mistake, and what a refusal must look
+// like: exit code 1, one line on standard error that starts with the tool
+// and the file's name, and the file left as it was.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "harness/run_program.h"
+#include "harness/temp_files.h"
+
+namespace twtest {
+
+inline std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen());
+  return out;
+}
+
+// A way of making the file at `path` wrong.
+struct BadInput {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+};
+
+inline const BadInput kMissing = {"missing", [](const std::string&) {}};
+inline const BadInput kDirectory = {
+    "a directory", [](const std::string& p) { std::filesystem::create_directory(p); }};
+inline const BadInput kFifo = {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }};
+inline const BadInput kEmpty = {"empty", [](const std::string& p) { WriteFile(p, ""); }};
+inline const BadInput kShortText = {"a short text",
+                                    [](const std::string& p) { WriteFile(p, "hello\n"); }};
+inline const BadInput kRandom = {
+    "random bytes", [](const std::string& p) { WriteFile(p, RandomBytes(200000, 3)); }};
+
+// What can be seen of a path from outside: its type and mode, its time and
+// its bytes. A refusal must leave all of them alone.
+struct PathState {
+  bool exists = false;
+  unsigned mode = 0;  // st_mode: type and permission bits
+  int64_t mtimeNs = 0;
+  std::string bytes;
+  bool operator==(const PathState&) const = default;
+};
+
+inline PathState StateOf(const std::string& path) {
+  PathState state;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return state;
+  state.exists = true;
+  state.mode = st.st_mode;
+  state.mtimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  if (S_ISREG(st.st_mode)) state.bytes = ReadFile(path);
+  return state;
+}
+
+// Exit code 1 and exactly one line on standard error, "TOOL: PATH: ...",
+// that contains `message`.
+inline void ExpectRefusal(const RunResult& r, const std::string& tool, const std::string& path,
+                          const std::string& message) {
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_EQ(r.err.rfind(tool + ": " + path + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line:\n" << r.err;
+}
+
+}  // namespace twtest
