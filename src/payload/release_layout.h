@@ -82,32 +82,65 @@ static_assert(ReleaseTimestamp.hour * 2048 + ReleaseTimestamp.minute * 32 +
                   ReleaseTimestamp.second / 2 ==
               kReleaseDosTime);
 
-// Scrambling keys are bytes of the program image itself. Every image the
-// build can produce is far longer than 6000 bytes, so keys taken below this
-// bound never fall into the zero gap, where XOR would leave the bytes as
-// they are.
-constexpr int32_t kKeyAreaEnd = 6000;
+// Scrambling keys are bytes of the program image itself, taken from the key
+// block: bytes that are never 00, which the link places at a fixed file
+// offset right behind the ELF and program headers, the interpreter name and
+// the notes (cmake/key_block.ld.in), however the code around them changes.
+// A key of 00 would leave the bytes it scrambles as they are. The build
+// checks the block's place and bytes in every image it links (twpack
+// check-image).
+//
+//   block byte   key of
+//   0..18        entries 1..19 (EntryKey)
+//   19..421      header bytes 46000..46402 (HeaderKeyDistance)
+//
+// The build reads kKeyBlockOffset from this line for the linker script. The
+// headers end at 720 today; the link fails, saying so, when they grow into
+// the block, and the offset must then move up.
+constexpr int32_t kKeyBlockOffset = 784;
+constexpr int32_t kKeyBlockSize = kEntryCount + kHeaderSize;
+constexpr int32_t kKeyBlockEnd = kKeyBlockOffset + kKeyBlockSize;
 
-// Both key rules aim at the top of the key area. The image begins with the
-// ELF and program headers and the dynamic linking tables, which are mostly
-// zero bytes; machine code follows (at about 4500 in the current image, see
-// `readelf -S` of the image before twstrip drops its section headers), and
-// roughly four of its five bytes are nonzero. The tables
-// grow by about 60 bytes per imported function, so the keys sit as late as
-// the bound allows.
+// Every key lies in the first 6000 bytes, which every image covers.
+constexpr int32_t kKeyAreaEnd = 6000;
+static_assert(kKeyBlockEnd <= kKeyAreaEnd);
+
+struct KeyBlock {
+  uint8_t bytes[kKeyBlockSize];
+};
+
+// Bytes of a xorshift generator from a fixed start, with 00 skipped.
+constexpr KeyBlock MakeKeyBlock() {
+  KeyBlock block{};
+  uint32_t x = 0x2545F491;
+  for (int i = 0; i < kKeyBlockSize;) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const auto byte = static_cast<uint8_t>(x >> 24);
+    if (byte != 0) block.bytes[i++] = byte;
+  }
+  return block;
+}
+inline constexpr KeyBlock kKeyBlock = MakeKeyBlock();
+constexpr bool HasZeroByte(const KeyBlock& block) {
+  for (uint8_t byte : block.bytes) {
+    if (byte == 0) return true;
+  }
+  return false;
+}
+static_assert(!HasZeroByte(kKeyBlock));
+
+// EntryKey of entry n is the image byte at kKeyBlockOffset + n - 1.
+constexpr int32_t EntryKeyPosition(int n) {
+  return kKeyBlockOffset + n - 1;
+}
 
 // Header byte p (46000..46402) is XORed with the image byte at
-// p - HeaderKeyDistance, that is with bytes 5590..5992.
-constexpr int32_t HeaderKeyDistance = 40410;
+// p - HeaderKeyDistance, the block's bytes 19..421.
+constexpr int32_t HeaderKeyDistance = kHeaderOffset - (kKeyBlockOffset + kEntryCount);
 static_assert(HeaderKeyDistance > kHeaderSize && HeaderKeyDistance < kHeaderOffset);
-static_assert(kFirstEntryOffset - 1 - HeaderKeyDistance < kKeyAreaEnd);
-
-// EntryKey of entry n is the image byte at 5100 + 41n (5141..5879): one
-// position per entry, never shared.
-constexpr int32_t EntryKeyPosition(int n) {
-  return 5100 + 41 * n;
-}
-static_assert(EntryKeyPosition(kEntryCount) < kKeyAreaEnd);
+static_assert(kFirstEntryOffset - HeaderKeyDistance == kKeyBlockEnd);
 
 // Unsigned little-endian 32-bit fields.
 constexpr uint32_t ReadLE32(const uint8_t* p) {

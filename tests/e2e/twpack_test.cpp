@@ -7,7 +7,9 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "bad_inputs.h"
 #include "harness/pty_session.h"
@@ -78,6 +80,19 @@ TEST_F(TwpackTest, PackedFileVerifiesListsAndUnpacksToTheRelease) {
 
   RunResult list = Twpack({"list", packed});
   EXPECT_EQ(list.exitCode, 0);
+  // Every entry is listed with its key from the image's key block, never 00.
+  const std::regex row(R"(^ *(\d+)  \S+ +\d+ +\d+  ([0-9A-F]{2}) )");
+  std::istringstream lines(list.out);
+  int listed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, row)) continue;
+    const int n = std::stoi(m[1]);
+    ASSERT_EQ(n, ++listed) << list.out;
+    EXPECT_NE(m[2], "00") << line;
+    EXPECT_EQ(std::stoi(m[2], nullptr, 16), kKeyBlock.bytes[n - 1]) << line;
+  }
+  EXPECT_EQ(listed, kEntryCount) << list.out;
   EXPECT_NE(list.out.find("TotalSize " + std::to_string(total) + " (equals"), std::string::npos)
       << list.out;
   EXPECT_NE(list.out.find(" 1  TW.EXE"), std::string::npos) << list.out;
@@ -127,6 +142,14 @@ const PackRefusal kPackRefusals[] = {
        WriteFile(image, "tiny");
      },
      "key bytes"},
+    {"image with a key byte of 00",
+     [](const twtest::TempDir& dir, std::string& image, std::string&) {
+       std::string bytes = ReadFile(image);
+       bytes[EntryKeyPosition(2)] = 0;
+       image = dir / "zero-key.img";
+       WriteFile(image, bytes);
+     },
+     "entry 2 (TWUTIL.EXE) has the key 00"},
     {"release file missing",
      [](const twtest::TempDir&, std::string&, std::string& release) {
        fs::remove(release + "/TWHELP.TXT");
@@ -191,6 +214,15 @@ TEST_F(TwpackTest, VerifyFlagsDamagedFiles) {
       {"name altered", [](std::string& f) { f[kHeaderOffset + EntryNameField(3) + 1] ^= 1; },
        "entry 3 is named"},
       {"gap not zero", [](std::string& f) { f[kHeaderOffset - 1] = 1; }, "not zero"},
+      {"entry key 00", [](std::string& f) { f[EntryKeyPosition(3)] = 0; },
+       "entry 3 (TW01.152) has the key 00"},
+      {"header key 00",  // the header byte stored in clear, so it still reads right
+       [](std::string& f) {
+         const int32_t key = kHeaderOffset + 7 - HeaderKeyDistance;
+         f[kHeaderOffset + 7] = static_cast<char>(f[kHeaderOffset + 7] ^ f[key]);
+         f[key] = 0;
+       },
+       "header byte 46007 has the key 00"},
       {"too short", [](std::string& f) { f.resize(kFirstEntryOffset - 1); }, "shorter"},
   };
   for (const Row& row : rows) {

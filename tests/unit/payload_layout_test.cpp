@@ -67,18 +67,18 @@ TEST(ReleaseLayout, TimestampPacksToFirstOfMarch1993At1700) {
   EXPECT_EQ(PackDosDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second), 0x1A618800u);
 }
 
-// Every key byte is a byte of the program image, inside the first 6000
-// bytes that every build's image covers; each entry has its own position.
-TEST(ReleaseKeys, PositionsLieInTheKeyAreaAndDiffer) {
+// Every key is a byte of the image's key block, which lies past the ELF
+// file header and inside the first 6000 bytes; no two keys share a byte.
+TEST(ReleaseKeys, PositionsLieInTheKeyBlockAndDiffer) {
+  EXPECT_GE(kKeyBlockOffset, 64);  // past the fixed ELF file header
+  EXPECT_LE(kKeyBlockEnd, 6000);
   std::set<int32_t> positions;
-  for (int n = 1; n <= kEntryCount; ++n) {
-    EXPECT_GE(EntryKeyPosition(n), 64) << n;  // past the fixed ELF file header
-    EXPECT_LT(EntryKeyPosition(n), 6000) << n;
-    positions.insert(EntryKeyPosition(n));
-  }
-  EXPECT_EQ(positions.size(), 19u);
-  EXPECT_GE(kHeaderOffset - HeaderKeyDistance, 64);
-  EXPECT_LT(kFirstEntryOffset - 1 - HeaderKeyDistance, 6000);
+  for (int n = 1; n <= kEntryCount; ++n) positions.insert(EntryKeyPosition(n));
+  for (int32_t p = kHeaderOffset; p < kFirstEntryOffset; ++p)
+    positions.insert(p - HeaderKeyDistance);
+  EXPECT_EQ(positions.size(), static_cast<size_t>(kEntryCount + kHeaderSize));
+  EXPECT_EQ(*positions.begin(), kKeyBlockOffset);
+  EXPECT_EQ(*positions.rbegin(), kKeyBlockEnd - 1);
 }
 
 TEST(ReleaseKeys, HeaderScrambleIsItsOwnInverseAndReadsOnlyTheKeyArea) {

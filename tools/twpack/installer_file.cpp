@@ -139,6 +139,23 @@ std::string HeaderEntryName(const uint8_t* header, int n) {
   return name;
 }
 
+std::string ZeroKeyViolation(const uint8_t* start) {
+  for (int n = 1; n <= kEntryCount; ++n) {
+    if (EntryKey(start, n) == 0) {
+      return "entry " + std::to_string(n) + " (" + ReleaseFileName(n) +
+             ") has the key 00 (image byte " + std::to_string(EntryKeyPosition(n)) +
+             "), which leaves it unscrambled";
+    }
+  }
+  for (int32_t p = kHeaderOffset; p < kFirstEntryOffset; ++p) {
+    if (start[p - HeaderKeyDistance] == 0) {
+      return "header byte " + std::to_string(p) + " has the key 00 (image byte " +
+             std::to_string(p - HeaderKeyDistance) + "), which leaves it unscrambled";
+    }
+  }
+  return "";
+}
+
 std::string FirstViolation(const InstallerStart& file) {
   const uint8_t* header = file.header();
   const uint64_t total = HeaderTotalSize(header);
@@ -173,5 +190,6 @@ std::string FirstViolation(const InstallerStart& file) {
     return "entry 19 ends at " + std::to_string(expected) + ", not at TotalSize " +
            std::to_string(total);
   }
+  if (std::string bad = ZeroKeyViolation(file.bytes.data()); !bad.empty()) return bad;
   return GapViolation(file.bytes.data());
 }

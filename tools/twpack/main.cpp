@@ -10,6 +10,7 @@ const twtool::Tool kTwpack = {
         "       twpack list INSTALLER\n"
         "       twpack verify INSTALLER\n"
         "       twpack extract INSTALLER DIR\n"
+        "       twpack check-image IMAGE\n"
         "       twpack --help | --version\n",
     .description =
         "Builds, lists, verifies and unpacks Tarnwick installer files.\n"
@@ -20,9 +21,13 @@ const twtool::Tool kTwpack = {
         "                                 RELEASE_DIR (names in any case)\n"
         "  list INSTALLER                 show the header: sizes, offsets, keys, names\n"
         "  verify INSTALLER               check every layout rule\n"
-        "  extract INSTALLER DIR          write the 19 release files into DIR\n",
+        "  extract INSTALLER DIR          write the 19 release files into DIR\n"
+        "  check-image IMAGE              check that the installer program IMAGE holds\n"
+        "                                 the key block in place, no key byte 00 (the\n"
+        "                                 build runs it on every image it links)\n",
     .exitStatus =
-        "  0  done; for verify, the file is well formed\n"
+        "  0  done; for verify, the file is well formed; for check-image, the keys are\n"
+        "     in place\n"
         "  1  refused or failed: a file that is missing, unreadable, not a Tarnwick\n"
         "     installer file or malformed, or a write that failed\n"
         "  2  wrong usage\n",
@@ -40,6 +45,7 @@ constexpr Command kCommands[] = {
     {"list", 1, [](const std::vector<std::string>& a) { return RunList(a[1]); }},
     {"verify", 1, [](const std::vector<std::string>& a) { return RunVerify(a[1]); }},
     {"extract", 2, [](const std::vector<std::string>& a) { return RunExtract(a[1], a[2]); }},
+    {"check-image", 1, [](const std::vector<std::string>& a) { return RunCheckImage(a[1]); }},
 };
 }  // namespace
 

@@ -110,8 +110,8 @@ class PendingOutput {
   bool committed_ = false;
 };
 
-// Program image, padded with zeros, plus room for the header: the first
-// 46403 bytes of the installer file, the key bytes among them.
+}  // namespace
+
 bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mode,
                std::string& error) {
   twtool::InputFile in;
@@ -126,9 +126,9 @@ bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mo
             " bytes; it must end before the header at offset " + std::to_string(kHeaderOffset);
     return false;
   }
-  if (size < static_cast<uint64_t>(kKeyAreaEnd)) {
+  if (size < static_cast<uint64_t>(kKeyBlockEnd)) {
     error = image + ": the image is " + std::to_string(size) + " bytes; the key bytes need " +
-            "at least " + std::to_string(kKeyAreaEnd);
+            "at least " + std::to_string(kKeyBlockEnd);
     return false;
   }
   start.assign(kFirstEntryOffset, 0);
@@ -139,6 +139,8 @@ bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mo
   mode = st.st_mode & 0777;
   return true;
 }
+
+namespace {
 
 // Copies one release file into the output, every byte XORed with `key`.
 // Returns the bytes copied through `size`.
@@ -180,6 +182,9 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
   std::vector<uint8_t> start;
   mode_t mode = 0;
   if (!ReadImage(image, start, mode, error)) return Fail(error);
+  if (std::string bad = ZeroKeyViolation(start.data()); !bad.empty()) {
+    return Fail(image + ": " + bad);
+  }
 
   std::error_code ec;
   const fs::file_status dirStatus = fs::status(releaseDir, ec);

@@ -3,6 +3,8 @@
 // (payload/release_layout.h), so the tool and the installer cannot disagree.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +31,11 @@ bool ReadInstallerStart(const std::string& path, InstallerStart& out, std::strin
 // The first layout rule the file breaks, in words; empty when well formed.
 std::string FirstViolation(const InstallerStart& file);
 
+// The first key byte of 00 among the image bytes at the start of an
+// installer file (`start`, at least kKeyBlockEnd bytes): an entry's key or
+// a header byte's key, in words; empty when every key is nonzero.
+std::string ZeroKeyViolation(const uint8_t* start);
+
 // A printable form of EntryName[n] for listings.
 std::string HeaderEntryName(const uint8_t* header, int n);
 
@@ -37,6 +44,13 @@ extern const twtool::Tool kTwpack;
 // Writes "twpack: <message>" to standard error and returns kExitFailed.
 int Fail(const std::string& message);
 
+// Reads a program image into the first 46403 bytes of an installer file:
+// the image, zeros behind it, and room for the header. Refuses an image that
+// reaches the header, or that is too short to hold the key block.
+bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mode,
+               std::string& error);
+
+int RunCheckImage(const std::string& image);
 int RunPack(const std::string& image, const std::string& releaseDir, const std::string& output);
 int RunList(const std::string& installer);
 int RunVerify(const std::string& installer);
