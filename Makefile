@@ -51,12 +51,18 @@ demo: build-demo
 demo-upgrade: build-demo
 	@bash scripts/demo.sh $(BUILD) upgrade
 
+# The lanes alone, then the installer beside twpack, tar and cp on a release
+# of BENCH_MB megabytes (medians of BENCH_ROUNDS interleaved rounds). The
+# second drives the installer through the test harness, so it needs the
+# test packages too.
+BENCH_MB ?= 400
+BENCH_ROUNDS ?= 5
 bench:
 	@sh scripts/ensure-deps.sh bench
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target bench_lanes
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target bench_lanes bench_install
 	@$(BUILD)/bin/bench_lanes
+	@$(BUILD)/bin/bench_install $(BENCH_MB) $(BENCH_ROUNDS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

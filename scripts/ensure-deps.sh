@@ -8,7 +8,7 @@ set -eu
 
 build="cmake make g++ pkg-config libncurses-dev zip"
 test="$build unzip libgtest-dev libvterm-dev"
-bench="$build libbenchmark-dev"
+bench="$test libbenchmark-dev"
 
 case "${1:-test}" in
   build) packages=$build ;;
