@@ -9,6 +9,7 @@
 
 #include "harness/pty_session.h"
 #include "harness/run_program.h"
+#include "harness/temp_files.h"
 #include "harness/terminal_keys.h"
 
 namespace twtest {
@@ -127,6 +128,22 @@ TEST_F(ScreenProbe, SmallerTerminalShowsWhatFitsAndResizeRedraws) {
   s.Resize(25, 80);
   EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
   EXPECT_EQ(s.Text(2, 79, 1), "┐");
+  s.Send("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// While files are written no key is awaited: the resize must reach the
+// presentations themselves.
+TEST_F(ScreenProbe, ResizeWhileBusyRedrawsWithoutAKey) {
+  TempDir dir;
+  const std::string done = dir / "done";
+  StartProbe({.argv = {BinPath("screen_probe"), "busy", done}});
+  s.Resize(20, 60);
+  EXPECT_TRUE(s.WaitForTextAt(19, 0, "│")) << s.ScreenDump();
+  s.Resize(25, 80);
+  EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
+  EXPECT_EQ(s.Text(2, 79, 1), "┐");
+  ASSERT_TRUE(WriteFile(done, ""));
   s.Send("x");
   EXPECT_EQ(s.WaitExit(), 0);
 }

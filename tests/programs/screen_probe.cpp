@@ -1,8 +1,14 @@
 // Draws a screen that shows the presenter's work, then waits for a key.
 //   screen_probe           any key ends the run with exit code 0
 //   screen_probe stuff     the key also leaves "TW" and Enter for the shell
+//   screen_probe busy FILE presents over and over, neither waiting for a key
+//                          nor looking for one (as while files are written),
+//                          until FILE exists; then as without arguments
 // The frame, CP437 glyphs and the four AttrCodes sit at fixed places that the
 // terminal tests read back; "READY" on row 24 says the screen is complete.
+#include <time.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/kit.h"
@@ -31,6 +37,13 @@ int main(int argc, char** argv) {
   KitDirectWrite("gone", 4, 8, 11, 0x00);  // row 7, column 10: black on black, invisible
   KitFramedBox(40, 8, 60, 12, 0x70, 0x70, "");
   WriteAt("READY", 24, 0, kAttrPlain);
+  if (argc > 2 && strcmp(argv[1], "busy") == 0) {
+    const struct timespec pause = {0, 2000000};
+    while (access(argv[2], F_OK) != 0) {
+      KitPresent();
+      nanosleep(&pause, nullptr);
+    }
+  }
   ReadKeyCode();
   bool stuff = argc > 1 && strcmp(argv[1], "stuff") == 0;
   if (stuff) KitStuffKeys("TW\r");

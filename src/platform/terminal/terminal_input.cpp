@@ -28,9 +28,8 @@ void InputLearnTerminalKeys() {
 int TerminalRead(char* buf, int cap, int timeoutMs) {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
   struct timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, SessionWaitMask());
-  if (ready < 0) return errno == EINTR ? 0 : -1;
-  if (ready == 0) return 0;
+  int ready = SessionPoll(&p, timeoutMs < 0 ? nullptr : &limit);
+  if (ready <= 0) return ready;
   ssize_t n = read(STDIN_FILENO, buf, static_cast<size_t>(cap));
   if (n > 0) return static_cast<int>(n);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;

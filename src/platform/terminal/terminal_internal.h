@@ -4,16 +4,17 @@
 // Internal to the terminal layer.
 #pragma once
 
-#include <signal.h>
+#include <poll.h>
+#include <time.h>
 
 // Session.
 
-// Once for each resize: the handler's flag, or a resize still pending under
-// the mask (one that came while no key was awaited).
+// Once for each resize: the flag the SIGWINCH handler sets. No system call.
 bool SessionTakeResize();
-// The mask for the wait for input: the mask as found without SIGWINCH, so a
-// resize wakes the wait. Null while the terminal is not ours.
-const sigset_t* SessionWaitMask();
+// Waits on p up to limit (null: for ever), as ppoll does. Returns 1 when p is
+// ready, 0 when the time ran out or a signal came (a resize, pending or
+// arriving, ends the wait at once), -1 on an error.
+int SessionPoll(struct pollfd* p, const struct timespec* limit);
 // Builds the bytes the fatal-signal handler writes, for a screen of the given
 // number of rows.
 void SessionPrepareSignalRestore(int rows);

@@ -1,7 +1,9 @@
 // The terminal session: taking over the terminal (raw mode), taking it back
 // after a child, restoring it on every way out (signals included), and the
 // keys left for the shell at the end.
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -31,13 +33,12 @@ int stuffedCount = 0;
 // main flow, because the handler may only call async-signal-safe functions.
 char signalRestore[256];
 volatile sig_atomic_t signalRestoreLen = 0;
+// Set by the SIGWINCH handler and taken by the next presentation: a flag, so
+// that a presentation (one per chunk of a file written) makes no system call
+// to learn of a resize.
 volatile sig_atomic_t resized = 0;
 
-// While the terminal is ours, SIGWINCH stays blocked except inside the wait
-// for input (ppoll), so a resize that comes between a presentation and the
-// wait still wakes it.
 sigset_t maskAsFound;
-sigset_t maskInWait;  // maskAsFound without SIGWINCH
 sigset_t resizeOnly;  // SIGWINCH alone
 
 void OnResize(int) {
@@ -53,30 +54,24 @@ void OnFatalSignal(int) {
   _exit(200);
 }
 
-void Handle(int sig, void (*handler)(int)) {
+void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a resize wakes a blocked key wait
+  sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
 }
 
+// SA_RESTART: a resize may come during any read, write or wait for a child,
+// and none of those should fail for it. The wait for a key (ppoll) is never
+// restarted, whatever the flag, so a resize still ends it.
 void WatchResize() {
-  Handle(SIGWINCH, OnResize);
+  Handle(SIGWINCH, OnResize, SA_RESTART);
   sigemptyset(&resizeOnly);
   sigaddset(&resizeOnly, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &resizeOnly, &maskAsFound);
-  maskInWait = maskAsFound;
-  sigdelset(&maskInWait, SIGWINCH);
-}
-
-// A resize while no key is awaited (the progress screen) stays pending
-// under the mask; take it here so the next presentation fits the terminal.
-// Without a wait, sigtimedwait returns the signal only when it is pending.
-bool TakePendingResize() {
-  const struct timespec noWait = {0, 0};
-  return sigtimedwait(&resizeOnly, nullptr, &noWait) == SIGWINCH;
+  // Unblocked even when the parent left it blocked, or no flag would be set.
+  sigprocmask(SIG_UNBLOCK, &resizeOnly, &maskAsFound);
 }
 
 // Raw mode: every key reaches the installer as typed, as DOS function 07h
@@ -119,16 +114,29 @@ void PushStuffedKeys() {
 }  // namespace
 
 bool SessionTakeResize() {
-  if (resized) {
-    resized = 0;
-    return true;
-  }
-  return TakePendingResize();
+  if (!resized) return false;
+  resized = 0;
+  return true;
 }
 
-const sigset_t* SessionWaitMask() {
-  // Without a mask (the terminal not yet ours) ppoll waits as poll does.
-  return active ? &maskInWait : nullptr;
+// A resize that comes after the last presentation took the flag, and before
+// the wait starts, must still end the wait: SIGWINCH stays blocked from the
+// test of the flag until ppoll unblocks it, atomically, for the wait alone.
+int SessionPoll(struct pollfd* p, const struct timespec* limit) {
+  int ready = 0;
+  if (!active) {
+    ready = ppoll(p, 1, limit, nullptr);
+  } else {
+    sigset_t outside;
+    sigprocmask(SIG_BLOCK, &resizeOnly, &outside);
+    if (!resized) {
+      sigset_t inWait = outside;
+      sigdelset(&inWait, SIGWINCH);
+      ready = ppoll(p, 1, limit, &inWait);
+    }
+    sigprocmask(SIG_SETMASK, &outside, nullptr);  // leaves errno as ppoll set it
+  }
+  return ready < 0 && errno == EINTR ? 0 : ready;
 }
 
 void SessionPrepareSignalRestore(int rows) {
@@ -157,7 +165,7 @@ void TerminalSetup() {
                                  1u << SIGTSTP | 1u << SIGTTIN | 1u << SIGTTOU | 1u << SIGURG |
                                  1u << SIGWINCH;
   for (int sig = 1; sig < NSIG; ++sig) {  // the C library's reserved ones refuse
-    if (sig >= 32 || !(kNotFatal >> sig & 1)) Handle(sig, OnFatalSignal);
+    if (sig >= 32 || !(kNotFatal >> sig & 1)) Handle(sig, OnFatalSignal, 0);
   }
 }
 
