@@ -347,9 +347,11 @@ int main(int argc, char** argv) {
   PrintTable(title, check, covered);
   const Contender& tar = extract[2];
   std::printf(
-      "\ninstaller over tar: %.2f, CPU %.2f (goal 0.90 or less); installer's archive check: "
-      "%.0f MB/s, the lanes alone %.0f MB/s (goal 1000 or more)\n",
+      "\ninstaller over tar: %.2f, CPU %.2f (goal 0.90 or less)\n"
+      "installer's archive check: %.0f MB/s, by CPU %.0f MB/s; the lanes alone: %.0f MB/s, by "
+      "CPU %.0f MB/s (goal 1000 or more)\n",
       extract[0].Wall() / tar.Wall(), extract[0].Cpu() / tar.Cpu(), covered / check[0].Wall() / 1e6,
-      covered / check[1].Wall() / 1e6);
+      covered / check[0].Cpu() / 1e6, covered / check[1].Wall() / 1e6,
+      covered / check[1].Cpu() / 1e6);
   return 0;
 }
