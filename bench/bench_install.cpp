@@ -48,8 +48,13 @@ namespace {
 constexpr int kScreenWaitMs = 30000;
 constexpr int kRunWaitMs = 600000;
 
+// The release and its copies, removed on every way out: they are large.
+std::string workspaceDir;
+
 [[noreturn]] void Die(const std::string& message) {
   std::fprintf(stderr, "bench_install: %s\n", message.c_str());
+  std::error_code ec;
+  if (!workspaceDir.empty()) fs::remove_all(workspaceDir, ec);
   std::exit(1);
 }
 
@@ -286,6 +291,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Workspace w;
+  workspaceDir = w.temp.path();
   std::printf("Making a %llu MB release in %s ...\n", static_cast<unsigned long long>(megabytes),
               w.temp.path().c_str());
   std::fflush(stdout);
