@@ -1,17 +1,22 @@
 # Tarnwick Install: the two everyday commands.
 #   make test   installs what is missing, builds everything and runs every test
-#               (on the ordinary build and on the ASan/UBSan build)
+#               (on the ordinary build and on the ASan/UBSan build), and every
+#               fuzz target over its corpus once
 #   make demo   builds the four programs the demo runs, then runs the installer
 #               on the sample release
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++-14
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
 # What the demo runs: the installer and the tools that make its release.
 DEMO_TARGETS = twinstall twpack twseal sample_release
 
-.PHONY: all deps configure build build-demo test test-asan demo demo-upgrade bench format clean
+.PHONY: all deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
+        demo-upgrade bench format clean
 
 all: build
 
@@ -36,6 +41,7 @@ build-demo:
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-fuzz
 
 # The tools and tests under AddressSanitizer and UBSan. The installer image
 # itself is always the size-built one: an instrumented image would not fit
@@ -44,6 +50,22 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets of fuzz/, built with clang under ASan and UBSan.
+fuzz-build:
+	@sh scripts/ensure-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each fuzz target over its seeds and kept reproducers, once.
+test-fuzz: fuzz-build
+	@ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS seconds (default 60); what it finds goes
+# to $(FUZZ_BUILD)/findings.
+fuzz: fuzz-build
+	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build-demo
 	@bash scripts/demo.sh $(BUILD) fresh
@@ -68,4 +90,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) demo
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo

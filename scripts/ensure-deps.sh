@@ -2,19 +2,23 @@
 # Installs the Debian packages one job needs, and no more. As root it runs
 # apt-get itself; otherwise it prints the exact command and fails.
 #   ensure-deps.sh build   the installer, the tools and the demo
+#   ensure-deps.sh fuzz    the above, and clang with libFuzzer and the
+#                          sanitizer runtimes for the fuzz targets
 #   ensure-deps.sh test    the above, and what the tests need
 #   ensure-deps.sh bench   the above, and what the benchmarks need
 set -eu
 
 build="cmake make g++ pkg-config libncurses-dev zip"
-test="$build unzip libgtest-dev libvterm-dev"
+fuzz="$build clang-14 libclang-rt-14-dev"
+test="$fuzz unzip libgtest-dev libvterm-dev"
 bench="$test libbenchmark-dev"
 
 case "${1:-test}" in
   build) packages=$build ;;
   test) packages=$test ;;
+  fuzz) packages=$fuzz ;;
   bench) packages=$bench ;;
-  *) echo "usage: ensure-deps.sh build|test|bench" >&2; exit 2 ;;
+  *) echo "usage: ensure-deps.sh build|test|fuzz|bench" >&2; exit 2 ;;
 esac
 
 missing=""
