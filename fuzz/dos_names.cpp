@@ -200,7 +200,8 @@ void CheckSearch(const std::string& pattern) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool made = (fuzz::ScratchDir(), MakeTree(), true);
+  const fuzz::WorkIn workIn(fuzz::ScratchDir());
+  static const bool made = (MakeTree(), true);
   (void)made;
   if (size < 2) return 0;
   const size_t outSize = (data[0] | data[1] << 8) % 600;

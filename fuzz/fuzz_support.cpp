@@ -20,7 +20,6 @@ std::string MakeScratchDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/twfuzz-XXXXXX";
   if (!mkdtemp(pattern.data())) Fail(__FILE__, __LINE__, "cannot make " + pattern);
-  if (chdir(pattern.c_str()) != 0) Fail(__FILE__, __LINE__, "cannot enter " + pattern);
   return pattern;
 }
 
@@ -42,12 +41,20 @@ ProgramEndCatcher::~ProgramEndCatcher() {
 }
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::string made = MakeScratchDir();
-    std::atexit([] { nftw(ScratchDir().c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); });
-    return made;
-  }();
+  static const std::string dir = MakeScratchDir();
+  // Registered once the path exists, so it runs before the path goes away.
+  static const bool removeAtExit =
+      std::atexit([] { nftw(ScratchDir().c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }) == 0;
+  (void)removeAtExit;
   return dir;
+}
+
+WorkIn::WorkIn(const std::string& dir) : saved_(open(".", O_RDONLY | O_DIRECTORY)) {
+  if (saved_ < 0 || chdir(dir.c_str()) != 0) Fail(__FILE__, __LINE__, "cannot enter " + dir);
+}
+WorkIn::~WorkIn() {
+  if (fchdir(saved_) != 0) Fail(__FILE__, __LINE__, "cannot return to the directory");
+  close(saved_);
 }
 
 void EmptyDir(const std::string& dir) {

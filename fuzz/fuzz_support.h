@@ -34,8 +34,22 @@ class ProgramEndCatcher {
 };
 
 // A fresh directory under $TMPDIR (or /tmp) for the process, removed with
-// its contents when the process ends normally. Made the current directory.
+// its contents when the process ends normally.
 const std::string& ScratchDir();
+
+// The current directory for one input: entered when made, left when gone.
+// (Not for the whole run: libFuzzer reads corpus directories named relative
+// to where it started.)
+class WorkIn {
+ public:
+  explicit WorkIn(const std::string& dir);
+  ~WorkIn();
+  WorkIn(const WorkIn&) = delete;
+  WorkIn& operator=(const WorkIn&) = delete;
+
+ private:
+  int saved_;
+};
 
 // Removes every entry of a directory (not the directory itself).
 void EmptyDir(const std::string& dir);

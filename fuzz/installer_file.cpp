@@ -95,11 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string installer = dir + "/INSTALL.BIN";
   static const std::string target = dir + "/TARGET";
   static const time_t releaseTime = ReleaseTime();
-  static bool ready = [] {
-    mkdir(target.c_str(), 0755);
-    return chdir(target.c_str()) == 0;
-  }();
-  FUZZ_CHECK(ready, "cannot enter " + target);
+  static const bool made = mkdir(target.c_str(), 0755) == 0;
+  FUZZ_CHECK(made, "cannot make " + target);
+  const fuzz::WorkIn workIn(target);
   if (size == 0) return 0;
   const uint8_t flags = data[0];
   std::vector<uint8_t> plain(data + 1, data + size);  // header and entries, header in plain

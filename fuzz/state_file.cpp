@@ -41,7 +41,7 @@ std::string Value(const PString& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = fuzz::ScratchDir();
+  const fuzz::WorkIn workIn(fuzz::ScratchDir());
   if (size == 0) return 0;
   const bool noFile = data[0] & 1;
   const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
