@@ -37,11 +37,15 @@ build-demo:
 	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 
-# Every test on the ordinary build, then again on the sanitizer build.
+# Every test on the ordinary build, then again on the sanitizer build, then
+# the fuzz targets over their seeds. Each part runs even when one before it
+# failed; make fails at the end if any did, and says which.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-asan
-	@$(MAKE) --no-print-directory test-fuzz
+	@failed=""; \
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || failed="$$failed ordinary"; \
+	$(MAKE) --no-print-directory test-asan || failed="$$failed sanitizer"; \
+	$(MAKE) --no-print-directory test-fuzz || failed="$$failed fuzz"; \
+	if [ -n "$$failed" ]; then echo "make test: failed on the$$failed build" >&2; exit 1; fi
 
 # The tools and tests under AddressSanitizer and UBSan. The installer image
 # itself is always the size-built one: an instrumented image would not fit

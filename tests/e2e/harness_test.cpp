@@ -2,6 +2,11 @@
 // as the cells, colours and cursor a user would see.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
 #include "harness/pty_session.h"
 #include "harness/run_program.h"
 #include "harness/temp_files.h"
@@ -14,6 +19,68 @@ namespace {
 void RunShell(PtySession& s, const std::string& script, int code = 0) {
   ASSERT_TRUE(s.Start({.argv = {"/bin/sh", "-c", script}}));
   ASSERT_EQ(s.WaitExit(), code) << s.ScreenDump();
+}
+
+// True once process `pid` is gone or a zombie, within a second: a killed
+// process is reaped by whoever inherits it, which may take a moment.
+bool ProcessGone(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t end = line.rfind(')');  // the name may hold blanks and parentheses
+    if (end != std::string::npos && line.compare(end, 3, ") Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The number after "pid " in `text`, or 0.
+int PidIn(const std::string& text) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex("pid ([0-9]+)")) ? std::stoi(m[1]) : 0;
+}
+
+// A background process ignoring the hangup a closed terminal sends, so that
+// only the harness ending the process group can stop it.
+constexpr const char* kLeavesSleeper = "trap '' HUP; sleep 30 & echo \"pid $!\"";
+
+// Whether the program ends, times out or is dropped, nothing it started is
+// left running.
+TEST(ProcessGroups, NothingAProgramStartsOutlivesIt) {
+  const std::string waits = std::string(kLeavesSleeper) + "; wait";
+  RunResult ended = RunProgram({.argv = {"/bin/sh", "-c", kLeavesSleeper}, .timeoutMs = 5000});
+  EXPECT_EQ(ended.exitCode, 0);  // not held until the deadline by the sleeper's pipes
+  RunResult timedOut = RunProgram({.argv = {"/bin/sh", "-c", waits}, .timeoutMs = 300});
+  EXPECT_EQ(timedOut.exitCode, -1);
+  for (const RunResult* r : {&ended, &timedOut}) {
+    ASSERT_NE(PidIn(r->out), 0) << r->out;
+    EXPECT_TRUE(ProcessGone(PidIn(r->out))) << r->out;
+  }
+
+  struct Row {
+    const char* what;
+    std::string script;
+    int waitMs;  // 0: the session is dropped without waiting
+    int exitCode;
+  } rows[] = {{"ends", kLeavesSleeper, 5000, 0},
+              {"times out", waits, 200, -1},
+              {"is dropped", waits, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int pid = 0;
+    {
+      PtySession s;
+      ASSERT_TRUE(s.Start({.argv = {"/bin/sh", "-c", row.script}}));
+      ASSERT_TRUE(s.WaitForText("pid ")) << s.ScreenDump();
+      pid = PidIn(s.ScreenDump());
+      if (row.waitMs > 0) {
+        EXPECT_EQ(s.WaitExit(row.waitMs), row.exitCode);
+      }
+    }
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(ProcessGone(pid));
+  }
 }
 
 TEST(PtyHarness, ReadsCharactersColoursAndAttributes) {

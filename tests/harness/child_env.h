@@ -1,5 +1,9 @@
-// The environment and argument vectors of a program a test starts.
+// The environment and argument vectors of a program a test starts, and its
+// end: every child leads a process group of its own (setsid), and the whole
+// group is ended with it, so nothing a program started outlives the test.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <utility>
@@ -15,5 +19,14 @@ std::vector<std::string> ChildEnvironment(
 
 // A null-terminated vector of pointers into `strings`, for execve.
 std::vector<char*> CStrings(std::vector<std::string>& strings);
+
+// True once the child has ended. It is left unreaped, so that its id still
+// names its process group and cannot be reused meanwhile.
+bool ChildEnded(pid_t pid);
+
+// Kills what is left of the child's process group (and the child, should it
+// not have made its group yet), then reaps the child. Returns its exit code,
+// or 128 + the signal that ended it.
+int EndChildGroup(pid_t pid);
 
 }  // namespace twtest

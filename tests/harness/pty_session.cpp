@@ -8,7 +8,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <utmp.h>
 #include <vterm.h>
 
@@ -77,12 +76,6 @@ int RemainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 // The terminal's own variables are the harness's to set: a program sees
 // TERM=xterm-256color and no NO_COLOR, COLUMNS or LINES unless a test sets them.
 std::vector<std::string> SessionEnvironment(const LaunchOptions& options) {
@@ -113,10 +106,7 @@ uint8_t DosAttribute(const Cell& cell) {
 PtySession::PtySession() = default;
 
 PtySession::~PtySession() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) EndChildGroup(pid_);
   if (master_ >= 0) close(master_);
   if (vt_ != nullptr) vterm_free(vt_);
 }
@@ -250,23 +240,17 @@ bool PtySession::WaitForTextGone(std::string_view text, int timeoutMs) {
 int PtySession::WaitExit(int timeoutMs) {
   if (pid_ <= 0) return -1;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) break;
-    if (RemainingMs(deadline) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      Drain();
-      return -1;
-    }
+  bool ended = false;
+  while (!(ended = ChildEnded(pid_)) && RemainingMs(deadline) > 0) {
     // Keep reading: a program blocked on a full terminal buffer never ends.
     if (ReadOnce(std::min(RemainingMs(deadline), 10)) < 0) usleep(2000);
   }
+  // The program's process group (login_tty made it the leader of a new
+  // session) ends with it, background processes it left included.
+  const int exitCode = EndChildGroup(pid_);
   pid_ = -1;
   Drain();
-  return ExitCodeOf(status);
+  return ended ? exitCode : -1;
 }
 
 void PtySession::Resize(int rows, int cols) {

@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -22,17 +22,28 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// Moves data between the parent's pipe ends until the child has closed both
-// output pipes or the deadline passes. Returns false on timeout.
-bool Shuttle(int& in, int& out, int& err, std::string_view input, RunResult& result,
+// How often the shuttle looks whether the child has ended.
+constexpr int kChildCheckMs = 20;
+
+// Moves data between the parent's pipe ends until both output pipes are
+// closed or the deadline passes. Returns false on timeout. Once the child
+// has ended, the rest of its process group is ended too: a background
+// process it left would otherwise hold the pipes open until the deadline.
+bool Shuttle(pid_t pid, int& in, int& out, int& err, std::string_view input, RunResult& result,
              Clock::time_point deadline) {
   size_t written = 0;
+  bool groupEnded = false;
   if (input.empty()) CloseFd(in);
   while (out >= 0 || err >= 0) {
+    if (!groupEnded && ChildEnded(pid)) {
+      kill(-pid, SIGKILL);
+      groupEnded = true;
+    }
     pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
-    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+    const int wait = static_cast<int>(std::min<long long>(left.count(), kChildCheckMs));
+    if (poll(fds, 3, wait) < 0 && errno != EINTR) return false;
     char buf[4096];
     int* fdOf[2] = {&out, &err};
     std::string* sinkOf[2] = {&result.out, &result.err};
@@ -92,20 +103,14 @@ RunResult RunProgram(const RunOptions& options) {
     return result;
   }
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
-  bool finished = Shuttle(in, out, err, options.input, result, deadline);
+  bool finished = Shuttle(pid, in, out, err, options.input, result, deadline);
   CloseFd(in), CloseFd(out), CloseFd(err);
-  int status = 0;
-  while (finished && waitpid(pid, &status, WNOHANG) == 0) {
+  while (finished && !ChildEnded(pid)) {
     if (Clock::now() >= deadline) finished = false;
     usleep(1000);
   }
-  if (!finished) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return result;
-  }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+  const int exitCode = EndChildGroup(pid);
+  if (finished) result.exitCode = exitCode;
   return result;
 }
 

@@ -35,6 +35,9 @@ class SelfCheckTest : public payload_test::PayloadTest {
  protected:
   // Opens `file` as the install sequence does, up to the self-check.
   void Prepare(const std::vector<uint8_t>& file, mode_t mode = 0644) {
+    // A new file each time: only root may rewrite the read-only one left by
+    // an earlier row.
+    std::filesystem::remove(InstallerPath());
     ASSERT_TRUE(twtest::WriteFile(InstallerPath(), payload_test::AsString(file)));
     ASSERT_EQ(chmod(InstallerPath().c_str(), mode), 0);
     ReleaseHandle = DosOpen(InstallerPath().c_str());
