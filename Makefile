@@ -16,7 +16,7 @@ JOBS ?= $(shell nproc)
 DEMO_TARGETS = twinstall twpack twseal sample_release
 
 .PHONY: all deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
-        demo-upgrade bench format clean
+        demo-upgrade package bench format clean
 
 all: build
 
@@ -76,6 +76,13 @@ demo: build-demo
 
 demo-upgrade: build-demo
 	@bash scripts/demo.sh $(BUILD) upgrade
+
+# The Debian package of the tools, the installer image and the man pages:
+# $(BUILD)/tarnwick-install_VERSION_ARCH.deb.
+package: build-demo
+	@sh scripts/ensure-deps.sh package
+	@cmake --build $(BUILD) -j $(JOBS) --target man_pages
+	@cd $(BUILD) && cpack -G DEB
 
 # The lanes alone, then the installer beside twpack, tar and cp on a release
 # of BENCH_MB megabytes (medians of BENCH_ROUNDS interleaved rounds). The

@@ -6,19 +6,22 @@
 #                          sanitizer runtimes for the fuzz targets
 #   ensure-deps.sh test    the above, and what the tests need
 #   ensure-deps.sh bench   the above, and what the benchmarks need
+#   ensure-deps.sh package the above, and what makes the Debian package
 set -eu
 
 build="cmake make g++ pkg-config libncurses-dev zip"
 fuzz="$build clang-14 libclang-rt-14-dev"
 test="$fuzz unzip libgtest-dev libvterm-dev"
 bench="$test libbenchmark-dev"
+package="$build dpkg-dev file"  # dpkg-shlibdeps finds the tools' dependencies
 
 case "${1:-test}" in
   build) packages=$build ;;
   test) packages=$test ;;
   fuzz) packages=$fuzz ;;
   bench) packages=$bench ;;
-  *) echo "usage: ensure-deps.sh build|test|fuzz|bench" >&2; exit 2 ;;
+  package) packages=$package ;;
+  *) echo "usage: ensure-deps.sh build|test|fuzz|bench|package" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and uses what was installed: the
+# tools run from there, the image there packs a release that verifies, and
+# the man pages are in their section.
+# Usage: check-install.sh BUILD_DIR VERSION
+set -eu
+build=$1
+version=$2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tw-install-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+
+fail() {
+  echo "check-install: $*" >&2
+  exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+
+for tool in twpack twseal sample_release; do
+  [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is missing"
+  got=$("$prefix/bin/$tool" --version) || fail "$tool --version failed"
+  [ "$got" = "$tool (Tarnwick Install) $version" ] || fail "$tool --version says: $got"
+done
+cmp -s "$build/bin/twinstall" "$prefix/share/tarnwick/twinstall" ||
+  fail "share/tarnwick/twinstall differs from the built image"
+for page in twpack twseal; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || fail "man page $page.1.gz is missing"
+done
+
+# The installed pieces work together, away from the build tree.
+work="$prefix/work"
+mkdir "$work"
+"$prefix/bin/sample_release" "$work/release"
+"$prefix/bin/twpack" pack "$prefix/share/tarnwick/twinstall" "$work/release" "$work/TW152OS2.EXE"
+"$prefix/bin/twpack" verify "$work/TW152OS2.EXE" >/dev/null || fail "the packed installer does not verify"
+echo "installed into a fresh prefix: tools, image and man pages work"
