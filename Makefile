@@ -16,7 +16,7 @@ JOBS ?= $(shell nproc)
 DEMO_TARGETS = twinstall twpack twseal sample_release
 
 .PHONY: all deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
-        demo-upgrade package bench format clean
+        demo-upgrade screenshots package bench format clean
 
 all: build
 
@@ -76,6 +76,12 @@ demo: build-demo
 
 demo-upgrade: build-demo
 	@bash scripts/demo.sh $(BUILD) upgrade
+
+# The pictures of the installer's screens in docs/, drawn anew: the test that
+# compares them with what the installer draws writes them instead.
+screenshots: build
+	@mkdir -p docs
+	@TW_WRITE_SCREENSHOTS=$(CURDIR)/docs $(BUILD)/bin/e2e_tests --gtest_filter='Screenshots.*'
 
 # The Debian package of the tools, the installer image and the man pages:
 # $(BUILD)/tarnwick-install_VERSION_ARCH.deb.
