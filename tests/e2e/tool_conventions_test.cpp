@@ -23,7 +23,7 @@ struct ToolRow {
 const ToolRow kTools[] = {
     {"twpack",
      {"pack IMAGE RELEASE_DIR OUTPUT", "list INSTALLER", "verify INSTALLER",
-      "extract INSTALLER DIR"}},
+      "extract INSTALLER DIR", "check-image IMAGE"}},
     {"twseal", {"seal ARCHIVE", "check ARCHIVE"}},
     {"sample_release", {"sample_release DIR"}},
 };
