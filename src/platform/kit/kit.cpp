@@ -1,6 +1,9 @@
 #include "platform/kit.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/kit/kit_state.h"
 #include "platform/terminal/terminal.h"
@@ -12,15 +15,28 @@ uint8_t* KitCell(int row, int col) {
   return &VideoMemory[(row * kScreenCols + col) * 2];
 }
 
+namespace {
+
+void Say(const char* text) {
+  ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+  (void)ignored;
+}
+
+}  // namespace
+
 void KitStart() {
   if (!TerminalIsTty()) {
-    static const char kMessage[] =
-        "Tarnwick Install needs a terminal: standard input and output must be a terminal.\n";
-    ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    (void)ignored;
+    Say("Tarnwick Install needs a terminal: standard input and output must be a terminal.\n");
     ProgramExit(200);
   }
   TerminalSetup();
+  if (!TerminalCanPlaceCursor()) {
+    const char* term = getenv("TERM");
+    Say("Tarnwick Install needs a terminal that can position the cursor; TERM=");
+    Say(term ? term : "");
+    Say(" cannot.\n");
+    ProgramExit(200);
+  }
   Kit.consoleToStderr = true;
 }
 

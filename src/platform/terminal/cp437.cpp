@@ -31,7 +31,49 @@ constexpr char16_t kHighHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 };
 
+// The line-drawing letters of B3h-DAh, by the directions each one joins.
+constexpr char kBoxAcs[] =
+    "xuuukkux"
+    "kjjjkmvw"
+    "tqnttmlv"
+    "wtqnvvww"
+    "mmllnnjl";
+constexpr uint8_t kFirstBox = 0xB3;
+constexpr uint8_t kLastBox = 0xDA;
+constexpr uint8_t kFullBlock = 0xDB;
+
+// The nearest ASCII of 00h-1Fh, of 80h-AFh and of DBh-FFh; the shades and
+// lines between follow their shapes.
+constexpr char kLowAscii[] =
+    " oo****o#o#o+dd*"
+    "><|!PS-|^v><L-^v";
+constexpr char kHighAscii[] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    "#_||-"
+    "aBGpSsutFOOd8oen"
+    "=+><()/~o..vn2# ";
+static_assert(sizeof kBoxAcs == kLastBox - kFirstBox + 2 && sizeof kLowAscii == 33 &&
+              sizeof kHighAscii == 48 + 37 + 1);
+
 }  // namespace
+
+char Cp437AcsLetter(uint8_t byte) {
+  if (byte >= kFirstBox && byte <= kLastBox) return kBoxAcs[byte - kFirstBox];
+  if (byte >= 0xB0 && byte < kFirstBox) return 'a';  // the shades: a checkerboard
+  return byte == kFullBlock ? '0' : 0;
+}
+
+char Cp437ToAscii(uint8_t byte) {
+  if (byte < 0x20) return kLowAscii[byte];
+  if (byte < kHouse) return static_cast<char>(byte);
+  if (byte == kHouse) return '^';
+  if (byte < 0xB0) return kHighAscii[byte - 0x80];
+  if (byte >= kFullBlock) return kHighAscii[byte - kFullBlock + 48];
+  char acs = Cp437AcsLetter(byte);
+  return acs == 'q' ? '-' : acs == 'x' ? '|' : acs == 'a' ? '#' : '+';
+}
 
 char16_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 0x20) return kLowGlyphs[byte];

@@ -1,6 +1,6 @@
 // Internal to the terminal room.
-// Code page 437, the PC's character set, and Unicode. Screen cells hold CP437
-// bytes; the terminal speaks UTF-8.
+// Code page 437, the PC's character set, and what a terminal shows for it:
+// Unicode for a UTF-8 terminal; line drawing and ASCII for any other.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +18,12 @@ int Cp437ToUtf8(uint8_t byte, char* out);
 // Only the upper half is searched: the glyphs of 01h-1Fh stand for control
 // characters, and typing one (say the note of 0Dh) must not press Enter.
 int Cp437FromUnicode(uint32_t cp);
+
+// For a terminal whose character set is not UTF-8: the VT100 line-drawing
+// letter (terminfo acsc) of a box line or corner, a shade or the full block,
+// double lines drawn single; 0 for every other byte.
+char Cp437AcsLetter(uint8_t byte);
+
+// The nearest ASCII character of a CP437 byte, for a terminal that shows
+// neither Unicode nor the line-drawing letter.
+char Cp437ToAscii(uint8_t byte);

@@ -223,6 +223,9 @@ Step DecodeEscape(const uint8_t* p, int n, bool final) {
     return ParseParams(p, n, 2, final, false);
   }
   if (IsLetter(second)) return Extended(2, kLetterScan[(second | 0x20) - 'a']);  // Alt+letter
+  // Alt+0 is F10 for terminals that keep F10 for their own menu, as terminal
+  // file managers have it.
+  if (second == '0') return Extended(2, kScanF10);
   return Drop(2);
 }
 

@@ -2,7 +2,8 @@
 // Terminal input decoded into the byte pairs the BIOS keyboard delivers: an
 // ordinary key is its character byte, an extended key a 0 followed by its
 // scan code. The decoder works on byte strings, so it needs no terminal:
-// KeyboardFeed("\x1B[21~", 5) queues 00h 44h (F10).
+// KeyboardFeed("\x1B[21~", 5) queues 00h 44h (F10), and so does Alt+0
+// ("\x1B" "0").
 #pragma once
 
 #include <cstdint>

@@ -11,10 +11,17 @@
 // True when standard input and standard output are both terminals.
 bool TerminalIsTty();
 
-// Loads the terminal's description and remembers the modes as found. Every
-// signal whose default action ends the program (SIGKILL aside) then restores
-// the terminal and ends the run with exit code 200.
+// Loads the terminal's description and the locale's character set, and
+// remembers the modes as found. Every signal whose default action ends the
+// program (SIGKILL aside) then restores the terminal and ends the run with
+// exit code 200; SIGTSTP (Ctrl-Z) gives the terminal back while the run is
+// suspended, and SIGCONT takes it again.
 void TerminalSetup();
+
+// False when the terminal's description has no cursor addressing
+// (TERM=dumb): the screens cannot be drawn there. A terminal without a
+// description is taken to speak ANSI.
+bool TerminalCanPlaceCursor();
 
 // Fewer than 8 colours, or NO_COLOR set and not empty.
 bool TerminalMonochrome();

@@ -15,9 +15,9 @@ bool SessionTakeResize();
 // ready, 0 when the time ran out or a signal came (a resize, pending or
 // arriving, ends the wait at once), -1 on an error.
 int SessionPoll(struct pollfd* p, const struct timespec* limit);
-// Builds the bytes the fatal-signal handler writes, for a screen of the given
-// number of rows.
-void SessionPrepareSignalRestore(int rows);
+// Builds the bytes a signal that ends or suspends the run writes: they leave
+// the cursor at the start of the given row, and clear that row when asked.
+void SessionPrepareSignalRestore(int row, bool clearRow);
 
 // Presenter.
 
@@ -28,6 +28,9 @@ void PresenterSetup();
 void PresenterClearScreen();
 // The terminal's size read anew, then a cleared screen.
 void PresenterRestartScreen();
+// Before the terminal is given back at the end: the notice of a small
+// terminal cleared, the cursor back where it was presented.
+void PresenterLeave();
 
 // Input.
 

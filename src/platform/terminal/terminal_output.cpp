@@ -1,11 +1,14 @@
 #include "platform/terminal/terminal_output.h"
 
 #include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminfo.h"
 
 namespace {
@@ -28,10 +31,34 @@ struct Caps {
   const char* civis = nullptr;  // hide the cursor
   const char* cnorm = nullptr;  // normal cursor
   const char* clear = nullptr;  // clear the screen, cursor home
+  const char* el = nullptr;     // clear to the end of the line
+  const char* smacs = nullptr;  // line drawing on
+  const char* rmacs = nullptr;  // line drawing off
+  const char* enacs = nullptr;  // makes line drawing available
   int colors = 8;
   bool lastCellScrolls = false;
+  bool utf8 = true;  // the locale's character set
 };
 Caps caps;
+
+// For a terminal that is not UTF-8: the byte that shows each VT100
+// line-drawing letter while line drawing is on (terminfo acsc), 0 where the
+// terminal has none.
+char acsByte[128];
+bool acsOn = false;
+
+void LoadLineDrawing() {
+  const char* acsc = TermInfoString("acsc");
+  if (!acsc || !caps.smacs || !caps.rmacs) return;
+  for (; acsc[0] && acsc[1]; acsc += 2) {
+    uint8_t shown = static_cast<uint8_t>(acsc[1]);
+    // A C1 control byte would be taken for a control code; a C0 one is not
+    // a glyph either.
+    if (acsc[0] > 0 && shown >= 0x20 && shown != 0x7F && (shown < 0x80 || shown >= 0xA0)) {
+      acsByte[static_cast<int>(acsc[0])] = static_cast<char>(shown);
+    }
+  }
+}
 
 // BIOS colour order is blue-green-red in bits 0-2, ANSI is red-green-blue:
 // swap bits 0 and 2.
@@ -104,9 +131,23 @@ void OutLoadCaps() {
   caps.civis = CapOr("civis", "\x1B[?25l");
   caps.cnorm = CapOr("cnorm", "\x1B[?25h");
   caps.clear = CapOr("clear", "\x1B[H\x1B[2J");
+  caps.el = CapOr("el", "\x1B[K");
+  caps.smacs = TermInfoString("smacs");
+  caps.rmacs = TermInfoString("rmacs");
+  caps.enacs = TermInfoString("enacs");
   int colors = TermInfoNumber("colors");
   caps.colors = colors < 0 ? 8 : colors;
   caps.lastCellScrolls = TermInfoFlag("am") && !TermInfoFlag("xenl");
+  // The character set is read once, then the locale goes back to "C", so
+  // nothing else in the program changes with it.
+  setlocale(LC_CTYPE, "");
+  caps.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  setlocale(LC_CTYPE, "C");
+  if (!caps.utf8) LoadLineDrawing();
+}
+
+bool TerminalCanPlaceCursor() {
+  return caps.cup || !TermInfoLoad();
 }
 
 bool OutLastCellScrolls() {
@@ -124,8 +165,17 @@ void OutAppend(const char* s, int n) {
   }
 }
 
+// Terminfo strings may carry padding ("$<5>", "$<2*/>"): a delay that slow
+// terminals of old needed, never text. It is left out; terminals today keep
+// up, and those that do not use flow control.
 void OutAppend(const char* s) {
-  if (s) OutAppend(s, static_cast<int>(strlen(s)));
+  for (; s && *s; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      while (s[1] && *s != '>') ++s;
+      continue;
+    }
+    OutAppend(s, 1);
+  }
 }
 
 void OutCursorTo(int row, int col) {
@@ -149,7 +199,14 @@ void OutAttr(uint8_t attr, bool mono) {
   }
 }
 
+void OutReverse() {
+  OutResetAttr();
+  OutAppend(caps.rev);
+}
+
 void OutResetAttr() {
+  if (!caps.utf8) OutAppend(caps.rmacs);  // so line drawing is known to be off
+  acsOn = false;
   OutAppend(caps.sgr0);
 }
 
@@ -158,16 +215,29 @@ void OutCursorVisible(bool visible) {
 }
 
 void OutClearScreen() {
+  if (!caps.utf8) OutAppend(caps.enacs);
   OutAppend(caps.clear);
 }
 
+void OutClearToEnd() {
+  OutAppend(caps.el);
+}
+
 void OutChar(uint8_t ch, bool blank) {
-  char utf8[3];
-  if (blank) {
-    OutAppend(" ", 1);
+  char shown[3];
+  if (blank) ch = ' ';
+  if (caps.utf8) {
+    OutAppend(shown, Cp437ToUtf8(ch, shown));
     return;
   }
-  OutAppend(utf8, Cp437ToUtf8(ch, utf8));
+  // Lines and blocks in line drawing where the terminal has them, all else
+  // as ASCII: no byte of 80h or above, so no C1 control code either.
+  shown[0] = acsByte[static_cast<uint8_t>(Cp437AcsLetter(ch))];
+  if (shown[0] != 0 && !acsOn) OutAppend(caps.smacs);
+  if (shown[0] == 0 && acsOn) OutAppend(caps.rmacs);
+  acsOn = shown[0] != 0;
+  if (!acsOn) shown[0] = Cp437ToAscii(ch);
+  OutAppend(shown, 1);
 }
 
 bool OutBlankInMono(uint8_t attr) {

@@ -1,6 +1,7 @@
 // The changed-cell presenter: brings the terminal up to date with video
 // memory, sending only the cells that changed, and starts anew when the
-// terminal is resized.
+// terminal is resized. A terminal smaller than the screen shows the
+// picture's top-left part and, on its bottom row, a notice of the size.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ int termCol = -1;
 int termAttr = -1;     // attribute in effect; -1 unknown
 int cursorShown = -1;  // visibility as last sent; -1 unknown
 bool monochrome = false;
+bool noticeShown = false;
 
 void ReadSize() {
   struct winsize ws;
@@ -36,8 +38,15 @@ void ReadSize() {
   }
 }
 
+bool TooSmall() {
+  return termRows < kScreenRows || termCols < kScreenCols;
+}
+
+// The picture's rows on the terminal: all of them, or those that fit above
+// the notice.
 int Rows() {
-  return termRows < kScreenRows ? termRows : kScreenRows;
+  int fit = TooSmall() ? termRows - 1 : termRows;
+  return fit < kScreenRows ? fit : kScreenRows;
 }
 int Cols() {
   return termCols < kScreenCols ? termCols : kScreenCols;
@@ -45,6 +54,7 @@ int Cols() {
 
 void ForgetTerminalState() {
   shownValid = false;
+  noticeShown = false;
   termRow = termCol = -1;
   termAttr = -1;
   cursorShown = -1;
@@ -67,6 +77,33 @@ void PresentCell(const uint8_t* cells, int row, int col) {
   if (termCol >= termCols) termRow = termCol = -1;
 }
 
+char* PutNumber(char* p, int n) {
+  if (n >= 10) p = PutNumber(p, n / 10);
+  *p = static_cast<char>('0' + n % 10);
+  return p + 1;
+}
+
+// In reverse video across the terminal's bottom row, cut to its width.
+void ShowNotice() {
+  char line[100];
+  char* p = line;
+  auto put = [&p](const char* s) {
+    while (*s) *p++ = *s++;
+  };
+  put("Tarnwick Install needs 80x25, has ");
+  p = PutNumber(p, termCols % 10000);
+  *p++ = 'x';
+  p = PutNumber(p, termRows % 10000);
+  put(": enlarge the window. Keys still work.");
+  int width = termCols - (OutLastCellScrolls() ? 1 : 0);
+  OutCursorTo(termRows - 1, 0);
+  OutReverse();
+  for (int i = 0; i < width; ++i) OutAppend(line + i < p ? line + i : " ", 1);
+  OutResetAttr();
+  termAttr = termRow = termCol = -1;
+  noticeShown = true;
+}
+
 }  // namespace
 
 void PresenterSetup() {
@@ -83,7 +120,18 @@ void PresenterClearScreen() {
 void PresenterRestartScreen() {
   ReadSize();
   PresenterClearScreen();
-  SessionPrepareSignalRestore(Rows());
+  // A signal leaves the cursor below the picture, or on the notice's row,
+  // cleared.
+  SessionPrepareSignalRestore(TooSmall() ? termRows - 1 : Rows() - 1, TooSmall());
+}
+
+void PresenterLeave() {
+  if (!noticeShown) return;
+  OutCursorTo(termRows - 1, 0);
+  OutResetAttr();
+  OutClearToEnd();
+  OutCursorTo(termRow, termCol);
+  noticeShown = false;
 }
 
 bool TerminalMonochrome() {
@@ -99,6 +147,7 @@ void TerminalPresent(const uint8_t* cells, int row, int col, bool cursorVisible)
   if (SessionTakeResize()) PresenterRestartScreen();
   int cr = row < Rows() ? row : Rows() - 1;
   int cc = col < Cols() ? col : Cols() - 1;
+  if (cr < 0) cr = 0;  // a terminal of one row holds only the notice
   // Nothing to send. While the files are written that is nearly every time:
   // only a chunk that grows the bar changes the screen, 57 of the 24,415
   // chunks of a 400 MB release.
@@ -114,6 +163,7 @@ void TerminalPresent(const uint8_t* cells, int row, int col, bool cursorVisible)
   // a resize, which redraws everything.
   memcpy(shown, cells, kCellBytes);
   shownValid = true;
+  if (TooSmall() && !noticeShown) ShowNotice();
   if (termRow != cr || termCol != cc) OutCursorTo(cr, cc);
   termRow = cr;
   termCol = cc;

@@ -1,4 +1,7 @@
 // The terminal session: taking over the terminal (raw mode), taking it back
+// after a child, restoring it on every way out (signals included), giving it
+// back while the run is suspended (Ctrl-Z), and the keys left for the shell
+// at the end.
 // after a child, restoring it on every way out (signals included), and the
 // keys left for the shell at the end.
 #include <errno.h>
@@ -22,15 +25,17 @@ namespace {
 constexpr int kStuffMax = 16;  // the BIOS type-ahead buffer holds 16 keys
 
 struct termios original;  // the modes as found
+struct termios rawModes;  // the modes while the terminal is ours
 bool haveOriginal = false;
 volatile sig_atomic_t active = 0;  // the terminal is ours (raw mode, our screen)
 
 char stuffed[kStuffMax];
 int stuffedCount = 0;
 
-// Bytes the fatal-signal handler writes: cancel any half-sent sequence,
-// attributes off, cursor visible, on the line below the screen. Built in the
-// main flow, because the handler may only call async-signal-safe functions.
+// Bytes a signal that ends or suspends the run writes: cancel any half-sent
+// sequence, attributes off, cursor visible, on the line below the picture
+// (or on the small terminal's notice row, cleared). Built in the main flow,
+// because a handler may only call async-signal-safe functions.
 char signalRestore[256];
 volatile sig_atomic_t signalRestoreLen = 0;
 // Set by the SIGWINCH handler and taken by the next presentation: a flag, so
@@ -45,12 +50,16 @@ void OnResize(int) {
   resized = 1;
 }
 
-void OnFatalSignal(int) {
+void GiveBack() {
   if (active) {
     ssize_t ignored = write(STDOUT_FILENO, signalRestore, static_cast<size_t>(signalRestoreLen));
     (void)ignored;
     tcsetattr(STDIN_FILENO, TCSANOW, &original);
   }
+}
+
+void OnFatalSignal(int) {
+  GiveBack();
   _exit(200);
 }
 
@@ -61,6 +70,35 @@ void Handle(int sig, void (*handler)(int), int flags) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
+}
+
+// After fg (or any SIGCONT): the terminal is ours again, and the next
+// presentation draws everything anew, at the terminal's size now.
+void OnContinue(int) {
+  if (active) {
+    int savedErrno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+    resized = 1;
+    errno = savedErrno;
+  }
+}
+
+// Ctrl-Z: the terminal goes back to the shell as found, then the run stops
+// as the signal's default action stops it.
+void OnSuspend(int sig) {
+  int savedErrno = errno;
+  GiveBack();
+  Handle(sig, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(sig);  // stopped here until SIGCONT
+  Handle(sig, OnSuspend, SA_RESTART);
+  // Without a shell to resume it (the process group is orphaned) the run
+  // never stopped: it takes the terminal back at once.
+  OnContinue(sig);
+  errno = savedErrno;
 }
 
 // SA_RESTART: a resize may come during any read, write or wait for a child,
@@ -75,22 +113,23 @@ void WatchResize() {
 }
 
 // Raw mode: every key reaches the installer as typed, as DOS function 07h
-// reads it.
+// reads it, except the job-control keys: Ctrl-C, Ctrl-\ and Ctrl-Z (as the
+// user's stty has them) act as everywhere else, through their signals.
 void EnterRawMode() {
   struct termios raw = original;
-  raw.c_iflag &= ~(BRKINT    // a break is no SIGINT
-                   | ICRNL   // Enter stays CR (0Dh)
-                   | INPCK   // no parity checking
-                   | ISTRIP  // keep the eighth bit: UTF-8 input
-                   | IXON);  // Ctrl-S and Ctrl-Q are keys, not flow control
-  raw.c_oflag &= ~OPOST;     // bytes go out as written; the presenter places the cursor itself
-  raw.c_cflag |= CS8;        // eight-bit characters
-  raw.c_lflag &= ~(ECHO      // the installer shows keys itself
-                   | ICANON  // byte by byte, not line by line
-                   | IEXTEN  // Ctrl-V is a key
-                   | ISIG);  // Ctrl-C and Ctrl-Z are keys, not signals
-  raw.c_cc[VMIN] = 1;        // a read waits for one byte
-  raw.c_cc[VTIME] = 0;       // and for no timer
+  raw.c_iflag &= ~(BRKINT      // a break is no SIGINT
+                   | ICRNL     // Enter stays CR (0Dh)
+                   | INPCK     // no parity checking
+                   | ISTRIP    // keep the eighth bit: UTF-8 input
+                   | IXON);    // Ctrl-S and Ctrl-Q are keys, not flow control
+  raw.c_oflag &= ~OPOST;       // bytes go out as written; the presenter places the cursor itself
+  raw.c_cflag |= CS8;          // eight-bit characters
+  raw.c_lflag &= ~(ECHO        // the installer shows keys itself
+                   | ICANON    // byte by byte, not line by line
+                   | IEXTEN);  // Ctrl-V is a key
+  raw.c_cc[VMIN] = 1;          // a read waits for one byte
+  raw.c_cc[VTIME] = 0;         // and for no timer
+  rawModes = raw;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
@@ -119,19 +158,25 @@ bool SessionTakeResize() {
   return true;
 }
 
-// A resize that comes after the last presentation took the flag, and before
-// the wait starts, must still end the wait: SIGWINCH stays blocked from the
-// test of the flag until ppoll unblocks it, atomically, for the wait alone.
+// A resize (or a return from Ctrl-Z) that comes after the last presentation
+// took the flag, and before the wait starts, must still end the wait: the
+// signals that set the flag stay blocked from the test of the flag until
+// ppoll unblocks them, atomically, for the wait alone.
 int SessionPoll(struct pollfd* p, const struct timespec* limit) {
   int ready = 0;
   if (!active) {
     ready = ppoll(p, 1, limit, nullptr);
   } else {
+    sigset_t flagging = resizeOnly;
+    sigaddset(&flagging, SIGTSTP);
+    sigaddset(&flagging, SIGCONT);
     sigset_t outside;
-    sigprocmask(SIG_BLOCK, &resizeOnly, &outside);
+    sigprocmask(SIG_BLOCK, &flagging, &outside);
     if (!resized) {
       sigset_t inWait = outside;
       sigdelset(&inWait, SIGWINCH);
+      sigdelset(&inWait, SIGTSTP);
+      sigdelset(&inWait, SIGCONT);
       ready = ppoll(p, 1, limit, &inWait);
     }
     sigprocmask(SIG_SETMASK, &outside, nullptr);  // leaves errno as ppoll set it
@@ -139,12 +184,16 @@ int SessionPoll(struct pollfd* p, const struct timespec* limit) {
   return ready < 0 && errno == EINTR ? 0 : ready;
 }
 
-void SessionPrepareSignalRestore(int rows) {
+void SessionPrepareSignalRestore(int row, bool clearRow) {
   OutAppend("\x18");  // CAN: ends an escape sequence the signal cut short
   OutResetAttr();
   OutCursorVisible(true);
-  OutCursorTo(rows - 1, 0);
-  OutAppend("\r\n");
+  OutCursorTo(row, 0);
+  if (clearRow) {
+    OutClearToEnd();
+  } else {
+    OutAppend("\r\n");
+  }
   signalRestoreLen = 0;
   signalRestoreLen = OutTake(signalRestore, sizeof signalRestore);
 }
@@ -167,6 +216,15 @@ void TerminalSetup() {
   for (int sig = 1; sig < NSIG; ++sig) {  // the C library's reserved ones refuse
     if (sig >= 32 || !(kNotFatal >> sig & 1)) Handle(sig, OnFatalSignal, 0);
   }
+  // Started without job control (the shell ignores SIGTSTP for it): Ctrl-Z
+  // stays without effect.
+  struct sigaction asFound;
+  if (sigaction(SIGTSTP, nullptr, &asFound) == 0 && asFound.sa_handler != SIG_IGN) {
+    Handle(SIGTSTP, OnSuspend, SA_RESTART);
+  }
+  // SA_RESTART, as for a resize: reads, writes and waits for a child go on
+  // after a suspension; the wait for a key ends, so the screen is redrawn.
+  Handle(SIGCONT, OnContinue, SA_RESTART);
 }
 
 void TerminalTakeOver() {
@@ -194,6 +252,7 @@ void TerminalStuffKeys(const char* text) {
 
 void TerminalRestore() {
   if (active) {
+    PresenterLeave();
     OutResetAttr();
     OutCursorVisible(true);  // the shell's cursor, however the last screen had it
     OutFlush();
