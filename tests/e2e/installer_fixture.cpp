@@ -70,8 +70,13 @@ void InstallerTest::SetUp() {
 
 void InstallerTest::Launch(const std::vector<std::pair<std::string, std::string>>& env,
                            const std::vector<std::string>& unset) {
-  ASSERT_TRUE(session.Start(
-      {.argv = {start + "/TW152OS2.EXE"}, .setEnv = env, .unsetEnv = unset, .workDir = start}));
+  LaunchWith({.setEnv = env, .unsetEnv = unset});
+}
+
+void InstallerTest::LaunchWith(LaunchOptions options) {
+  if (options.argv.empty()) options.argv = {start + "/TW152OS2.EXE"};
+  if (options.workDir.empty()) options.workDir = start;
+  ASSERT_TRUE(session.Start(options));
 }
 
 void InstallerTest::PassTitle() {

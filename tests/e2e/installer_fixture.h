@@ -32,6 +32,9 @@ class InstallerTest : public TempDirTest {
   // in unset are removed.
   void Launch(const std::vector<std::pair<std::string, std::string>>& env = {},
               const std::vector<std::string>& unset = {});
+  // The same with every launch option: an empty argv starts the installer,
+  // an empty workDir is the start directory.
+  void LaunchWith(LaunchOptions options);
 
   // The steps of the road. Each waits for its screen first.
   void PassTitle();

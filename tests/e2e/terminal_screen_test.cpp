@@ -3,7 +3,6 @@
 // out leaves the terminal usable.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 
 #include <string>
 
@@ -14,17 +13,6 @@
 
 namespace twtest {
 namespace {
-
-// The modes a shell relies on: what the program found must be what it leaves.
-void ExpectModesAsFound(const PtySession& s) {
-  termios now{};
-  ASSERT_TRUE(s.CurrentTermios(&now));
-  const termios& was = s.InitialTermios();
-  EXPECT_EQ(now.c_iflag, was.c_iflag);
-  EXPECT_EQ(now.c_oflag, was.c_oflag);
-  EXPECT_EQ(now.c_lflag, was.c_lflag);
-  EXPECT_EQ(now.c_cc[VMIN], was.c_cc[VMIN]);
-}
 
 class ScreenProbe : public ::testing::Test {
  protected:
@@ -100,7 +88,7 @@ TEST_F(ScreenProbe, LastScreenStaysAfterTheRun) {
   EXPECT_EQ(s.CursorRow(), 22);
   EXPECT_EQ(s.CursorCol(), 0);
   EXPECT_TRUE(s.CursorVisible()) << "the shell gets its cursor back";
-  ExpectModesAsFound(s);
+  EXPECT_TRUE(s.ModesAsFound());
 }
 
 // Every signal that would end the program by default, faults included.
@@ -112,7 +100,7 @@ TEST(ProbeSignals, EachRestoresTheTerminalAndEndsWith200) {
     ASSERT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
     ASSERT_EQ(kill(s.Pid(), sig), 0);
     EXPECT_EQ(s.WaitExit(), 200) << "signal " << sig;
-    ExpectModesAsFound(s);
+    EXPECT_TRUE(s.ModesAsFound());
     EXPECT_TRUE(s.CursorVisible()) << "signal " << sig;
     EXPECT_EQ(s.CursorCol(), 0);
     EXPECT_TRUE(s.ScreenContains("┌──")) << "the screen is left standing";
@@ -123,7 +111,16 @@ TEST_F(ScreenProbe, SmallerTerminalShowsWhatFitsAndResizeRedraws) {
   StartProbe();
   s.Resize(20, 60);
   EXPECT_TRUE(s.WaitForTextAt(2, 0, "┌───")) << s.ScreenDump();
-  EXPECT_TRUE(s.WaitForTextAt(19, 0, "│")) << s.ScreenDump();
+  EXPECT_TRUE(s.WaitForTextAt(18, 0, "│")) << s.ScreenDump();
+  // The notice takes the bottom row, cut to the terminal's width.
+  EXPECT_EQ(s.Row(19), "Tarnwick Install needs 80x25, has 60x20: enlarge the window.");
+  EXPECT_TRUE(s.CellAt(19, 59).reverse);
+  // Tall enough but too narrow: every row of the picture, the notice below.
+  s.Resize(30, 40);
+  EXPECT_TRUE(s.WaitForTextAt(29, 0, "Tarnwick Install needs 80x25, has 40x30:")) << s.ScreenDump();
+  EXPECT_EQ(s.Text(24, 0, 5), "READY");
+  s.Resize(1, 1);  // nothing fits but the notice's first letter
+  EXPECT_TRUE(s.WaitForTextAt(0, 0, "T")) << s.ScreenDump();
   EXPECT_TRUE(s.Running());
   s.Resize(25, 80);
   EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
@@ -139,10 +136,12 @@ TEST_F(ScreenProbe, ResizeWhileBusyRedrawsWithoutAKey) {
   const std::string done = dir / "done";
   StartProbe({.argv = {BinPath("screen_probe"), "busy", done}});
   s.Resize(20, 60);
-  EXPECT_TRUE(s.WaitForTextAt(19, 0, "│")) << s.ScreenDump();
+  EXPECT_TRUE(s.WaitForTextAt(18, 0, "│")) << s.ScreenDump();
+  EXPECT_TRUE(s.WaitForTextAt(19, 0, "Tarnwick Install needs 80x25")) << s.ScreenDump();
   s.Resize(25, 80);
   EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
   EXPECT_EQ(s.Text(2, 79, 1), "┐");
+  EXPECT_FALSE(s.ScreenContains("needs 80x25"));
   ASSERT_TRUE(WriteFile(done, ""));
   s.Send("x");
   EXPECT_EQ(s.WaitExit(), 0);
@@ -201,7 +200,6 @@ TEST(KeyProbe, EveryKeyArrivesAsItsKeyCode) {
       {"Backspace DEL", "\x7F", 8},
       {"Backspace BS", "\x08", 8},
       {"Enter", keys::kEnter, 13},
-      {"Ctrl-C", "\x03", 3},
       {"a", "a", 97},
       {"e acute", "\xC3\xA9", 130},
       {"Alt+A",

@@ -77,13 +77,18 @@ int RemainingMs(Clock::time_point deadline) {
 }
 
 // The terminal's own variables are the harness's to set: a program sees
-// TERM=xterm-256color and no NO_COLOR, COLUMNS or LINES unless a test sets them.
+// TERM=xterm-256color, a UTF-8 locale (C.UTF-8 is always there) and no
+// NO_COLOR, COLUMNS or LINES unless a test sets them.
 std::vector<std::string> SessionEnvironment(const LaunchOptions& options) {
-  std::vector<std::string> unset = {"TERM", "NO_COLOR", "COLUMNS", "LINES"};
+  std::vector<std::string> unset = {"TERM",   "NO_COLOR", "COLUMNS", "LINES",
+                                    "LC_ALL", "LC_CTYPE", "LANG"};
   unset.insert(unset.end(), options.unsetEnv.begin(), options.unsetEnv.end());
-  std::vector<std::pair<std::string, std::string>> set = {{"TERM", "xterm-256color"}};
-  for (const auto& pair : options.setEnv) {
-    if (pair.first == "TERM") set.clear();
+  std::vector<std::pair<std::string, std::string>> set;
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}) {
+    bool overridden = false;
+    for (const auto& pair : options.setEnv) overridden = overridden || pair.first == name;
+    if (!overridden) set.emplace_back(name, value);
   }
   set.insert(set.end(), options.setEnv.begin(), options.setEnv.end());
   return ChildEnvironment(unset, set);
@@ -124,7 +129,7 @@ bool PtySession::Start(const LaunchOptions& options) {
   fcntl(master_, F_SETFD, FD_CLOEXEC);
 
   vt_ = vterm_new(rows_, cols_);
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, options.utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -353,6 +358,13 @@ int PtySession::CursorCol() const {
 
 bool PtySession::CurrentTermios(termios* out) const {
   return master_ >= 0 && tcgetattr(master_, out) == 0;
+}
+
+bool PtySession::ModesAsFound() const {
+  termios now{};
+  const termios& was = initialTermios_;
+  return CurrentTermios(&now) && now.c_iflag == was.c_iflag && now.c_oflag == was.c_oflag &&
+         now.c_lflag == was.c_lflag && now.c_cc[VMIN] == was.c_cc[VMIN];
 }
 
 }  // namespace twtest

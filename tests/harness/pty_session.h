@@ -8,9 +8,9 @@
 //   s.Send(twtest::keys::kF10);
 //   EXPECT_EQ(s.WaitExit(), 0);
 //
-// The terminal is 80 x 25 with TERM=xterm-256color. The alternate screen is
-// modelled, so a program that wrongly switches to it and back leaves its
-// last screen blank on the model too.
+// The terminal is 80 x 25 with TERM=xterm-256color and LC_ALL=C.UTF-8. The
+// alternate screen is modelled, so a program that wrongly switches to it and
+// back leaves its last screen blank on the model too.
 #pragma once
 
 #include <termios.h>
@@ -64,6 +64,9 @@ struct LaunchOptions {
   std::string workDir = {};  // empty: the test's current directory
   int rows = kRows;
   int cols = kCols;
+  // The terminal reads UTF-8; false: one byte is one character, and bytes
+  // 80h-9Fh are C1 control codes, as on a Latin-1 terminal.
+  bool utf8 = true;
 };
 
 class PtySession {
@@ -74,9 +77,9 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   // Starts the program. The environment is the test's own, with TERM set to
-  // xterm-256color and NO_COLOR, COLUMNS and LINES removed, then unsetEnv and
-  // setEnv applied. Returns false when the pty cannot be made; a program
-  // that cannot be executed exits with 127.
+  // xterm-256color, LC_ALL to C.UTF-8 (LANG and LC_CTYPE removed) and
+  // NO_COLOR, COLUMNS and LINES removed, then unsetEnv and setEnv applied. Returns false when the
+  // pty cannot be made; a program that cannot be executed exits with 127.
   bool Start(const LaunchOptions& options);
 
   // Writes raw bytes to the terminal, as typed keys.
@@ -119,6 +122,9 @@ class PtySession {
   // now (tcgetattr on the master reports the slave's modes).
   const termios& InitialTermios() const { return initialTermios_; }
   bool CurrentTermios(termios* out) const;
+  // The modes a shell relies on (input, output and local flags, VMIN) are
+  // now as they were before the program started.
+  bool ModesAsFound() const;
 
   // libvterm callbacks.
   void OnTermProp(int prop, bool value);

@@ -19,6 +19,10 @@ inline constexpr const char* kF7 = "\x1B[18~";
 inline constexpr const char* kF8 = "\x1B[19~";
 inline constexpr const char* kF9 = "\x1B[20~";
 inline constexpr const char* kF10 = "\x1B[21~";
+// Alt+0, which the installer takes for F10 where the terminal keeps F10.
+inline constexpr const char* kAltZero =
+    "\x1B"
+    "0";
 
 inline constexpr const char* kUp = "\x1B[A";
 inline constexpr const char* kDown = "\x1B[B";

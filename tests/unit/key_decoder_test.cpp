@@ -152,6 +152,10 @@ TEST_F(KeyDecoder, AltLetterGivesTheLetterScanCode) {
        "\x1B"
        "1",
        {}},
+      {"Alt+0 is F10, for terminals that keep F10",
+       "\x1B"
+       "0",
+       {0, 0x44}},
   };
   for (const KeyRow& row : rows) EXPECT_EQ(Decode(row.input), row.expected) << row.form;
 }
