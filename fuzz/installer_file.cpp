@@ -26,6 +26,7 @@
 #include "payload/self_check.h"
 #include "platform/dos_file.h"
 #include "platform/kit.h"
+#include "platform/staged_file.h"
 #include "platform/video.h"
 #include "run/run_state.h"
 
@@ -167,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t entrySize = Le32(plain.data() + EntrySizeField(n));
     const bool inside =
         offset <= INT32_MAX && entrySize <= INT32_MAX && offset + entrySize <= length;
-    const bool extracted = ExtractEntry(n);
+    const int16_t staged = ExtractEntry(n);
+    const bool extracted = staged >= 0 && StageCommit(staged, name) == 0;
     FUZZ_CHECK(extracted == inside, std::string(name) + (inside ? " not extracted" : " extracted"));
     if (!inside) {
       FUZZ_CHECK(!Exists(name), std::string(name) + " created for an entry outside the file");

@@ -62,7 +62,7 @@ void AcceptDirectory(uint8_t& key) {
 bool IsDirWritable(const PString& dir) {
   PString probe = dir;
   probe.Append("\\TE$T.$$$");
-  int16_t handle = DosCreate(probe.c_str());
+  int16_t handle = DosCreateNew(probe.c_str());  // a stale probe is removed, not written through
   if (handle < 0) return false;
   DosClose(handle);
   DosDelete(probe.c_str());

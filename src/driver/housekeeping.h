@@ -9,8 +9,9 @@ PString DirectoryPart(const PString& path);
 // Deletes every file matching pattern, clearing the read-only attribute first.
 void DeleteMatching(const PString& pattern);
 
-// Upgrade only, before extraction: the old program files by name (plain
-// deletions: a read-only one survives), then every old overlay file.
+// Upgrade only, once the new files are staged and before they take their
+// names: the old program files by name (plain deletions: a read-only one
+// survives), then every old overlay file.
 void RemoveOldProgramFiles();
 
 // After extraction: NODELIST.AUT moves to TWNL.AUT, or a note says to delete it.

@@ -12,6 +12,7 @@
 #include "platform/file_ops.h"
 #include "platform/kit.h"
 #include "platform/program.h"
+#include "platform/staged_file.h"
 #include "run/disk_space.h"
 #include "run/run_state.h"
 #include "run/state_file.h"
@@ -34,23 +35,35 @@ void RefuseParameters() {
   ProgramExit(200);
 }
 
-// Writes entries 1 to 19. Every entry is attempted; the result is the number
-// of the first one that was not written in full, or 0.
-int ExtractRelease() {
-  int firstFailed = 0;
-  for (int n = 1; n <= kEntryCount; ++n) {
-    if (!ExtractEntry(n) && firstFailed == 0) firstFailed = n;
-  }
-  return firstFailed;
-}
-
-// An incomplete install must not pass for a completed one, and nothing more
-// is removed from a directory whose install did not complete.
-[[noreturn]] void FailIncompleteInstall(int entry) {
+// An incomplete install must not pass for a completed one: every staged
+// file goes, and the old installation stays as it was, unless the commit
+// had begun.
+[[noreturn]] void FailInstall(const int16_t* staged, int entry) {
+  for (int n = 1; n <= kEntryCount; ++n) StageDiscard(staged[n - 1], ReleaseFileName(n));
   PString line("Unable to write ");
   line.Append(ReleaseFileTable[entry - 1]);
   KitWriteLine(line.c_str());
   ProgramExit(200);
+}
+
+// All or nothing: the 19 entries are written in full beside the old
+// installation, which is not touched until every one of them is staged and
+// every final name can take its file. Then the old program files go and
+// each new file takes its name by one atomic rename, so no name ever holds
+// a partial file.
+void InstallRelease() {
+  int16_t staged[kEntryCount];
+  for (int n = 1; n <= kEntryCount; ++n) staged[n - 1] = ExtractEntry(n);
+  for (int n = 1; n <= kEntryCount; ++n) {
+    if (staged[n - 1] < 0 || StagePrepare(staged[n - 1], ReleaseFileName(n)) != 0)
+      FailInstall(staged, n);
+  }
+  if (InstallMode == '1') RemoveOldProgramFiles();
+  for (int n = 1; n <= kEntryCount; ++n) {
+    const int16_t handle = staged[n - 1];
+    staged[n - 1] = -1;  // committed or discarded: closed either way
+    if (StageCommit(handle, ReleaseFileName(n)) != 0) FailInstall(staged, n);
+  }
 }
 
 // The closing lines: the frame's bottom edge moves up four rows, leaving
@@ -93,14 +106,9 @@ void RunInstall(int argc, char** argv) {
   RunTermsAndReleaseCheck();
   InstallMode = AskInstallDir();
   ShowExportAndProgress();
-  if (InstallMode == '1') {
-    CheckDiskSpace(false);
-    RemoveOldProgramFiles();
-  }
+  if (InstallMode == '1') CheckDiskSpace(false);
   KitWriteLine("");
-
-  int failed = ExtractRelease();
-  if (failed != 0) FailIncompleteInstall(failed);
+  InstallRelease();
   HandleOldNodelist();
   DosClose(ReleaseHandle);
   DeleteObsoleteFiles();

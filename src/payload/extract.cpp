@@ -5,6 +5,7 @@
 #include "payload/release_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "platform/staged_file.h"
 #include "run/run_state.h"
 #include "screen/progress_bar.h"
 
@@ -49,21 +50,21 @@ void Unscramble(uint8_t* bytes, uint16_t count, uint8_t key) {
 }
 }  // namespace
 
-bool ExtractEntry(int n) {
-  if (n < 1 || n > kEntryCount) return false;
+int16_t ExtractEntry(int n) {
+  if (n < 1 || n > kEntryCount) return -1;
   const char* name = ReleaseFileName(n);
   const uint32_t offset = HeaderEntryOffset(ReleaseHeader(), n);
   const uint32_t size = HeaderEntrySize(ReleaseHeader(), n);
-  if (!EntryInsideFile(offset, size)) return false;
+  if (!EntryInsideFile(offset, size)) return -1;
 
-  const int16_t out = DosCreate(name);
+  const int16_t out = StageCreate(name);
   DosSeek(ReleaseHandle, static_cast<int32_t>(offset));
   const uint8_t key = EntryKey(ReleaseBuffer, n);
   bool complete = out >= 0;
 
   // Left falls by what was asked for, not by what came back, so the loop makes
   // exactly ceil(size / 16384) passes, and one for an empty entry. A failed
-  // create still reads every chunk; its writes move nothing.
+  // staging create still reads every chunk; its writes move nothing.
   int32_t left = static_cast<int32_t>(size);
   do {
     const uint16_t request = left > kChunkSize ? kChunkSize : static_cast<uint16_t>(left);
@@ -75,11 +76,13 @@ bool ExtractEntry(int n) {
     if (got != request || put != got) complete = false;
   } while (left > 0);
 
-  // A file that could not be created is not ours to touch: it keeps its date.
-  if (out < 0) return false;
-  DosClose(out);
-  DosSetFileTime(name, PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
-                                       ReleaseTimestamp.day, ReleaseTimestamp.hour,
-                                       ReleaseTimestamp.minute, ReleaseTimestamp.second));
-  return complete;
+  // Only a whole file is kept for its name.
+  if (!complete) {
+    StageDiscard(out, name);
+    return -1;
+  }
+  StageSetTime(out, PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
+                                    ReleaseTimestamp.day, ReleaseTimestamp.hour,
+                                    ReleaseTimestamp.minute, ReleaseTimestamp.second));
+  return out;
 }

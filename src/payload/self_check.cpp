@@ -1,15 +1,12 @@
 #include "payload/self_check.h"
 
 #include "payload/release_buffer.h"
-#include "platform/dir_search.h"
 #include "platform/dos_file.h"
 #include "platform/kit.h"
 #include "platform/program.h"
 #include "run/run_state.h"
 
 namespace {
-constexpr uint8_t kOrdinaryFiles = kFileReadOnly | kFileArchive;  // 21h
-
 [[noreturn]] void FailSelfCheck(const char* message) {
   KitWriteLine(message);
   ProgramExit(200);
@@ -28,9 +25,7 @@ void OpenReleaseFile() {
 }
 
 void MeasureInstallerFile() {
-  static SearchRec found;  // over 4 KB of search state: keep it off the stack
-  FindFirst(ParamStr(0), kOrdinaryFiles, found);
-  InstallerSize = DosError == 0 ? found.size : 0;
+  InstallerSize = DosFileSize(ReleaseHandle);
 }
 
 void VerifyReleaseFile() {

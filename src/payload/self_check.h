@@ -6,8 +6,9 @@
 // negative handle is reported by VerifyReleaseFile.
 void OpenReleaseFile();
 
-// InstallerSize := the size a directory search for program parameter 0
-// reports (ordinary and read-only files), or 0 when it finds nothing.
+// InstallerSize := the size of the file ReleaseHandle has open, or 0 when
+// the open failed. The file itself, not a search by its name, which could
+// find another whose name differs only in case.
 void MeasureInstallerFile();
 
 // Reads the first 46403 bytes into ReleaseBuffer, unscrambles the header and

@@ -28,6 +28,11 @@ int16_t DosOpen(const char* name);
 // read-only file or a directory).
 int16_t DosCreate(const char* name);
 
+// Creates a new file. Whatever stood under the name (a file, a link) is
+// removed first, never truncated or followed; a directory stays and the
+// create fails with -5.
+int16_t DosCreateNew(const char* name);
+
 // Return the number of bytes moved. A failure returns 0, never an error
 // code, so a failure can never pass for a full transfer.
 uint16_t DosRead(int16_t handle, uint16_t count, void* buffer);
@@ -38,3 +43,6 @@ uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer);
 void DosSeek(int16_t handle, int32_t offset);
 
 void DosClose(int16_t handle);
+
+// The size of the open file, clamped to 2^31 - 1; 0 for a failed handle.
+int32_t DosFileSize(int16_t handle);

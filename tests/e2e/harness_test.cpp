@@ -175,9 +175,15 @@ TEST(PtyHarness, WaitForTextAtAndTimeout) {
 
 TEST(PtyHarness, EnvironmentAndWorkingDirectory) {
   TempDir dir;
+  // A session starts again once its program has ended, on a blank terminal,
+  // and never while a program runs.
   PtySession s;
-  RunShell(s, "");  // just to prove a second Start is refused
+  RunShell(s, "printf first");
+  ASSERT_TRUE(s.Start({.argv = {"/bin/sh", "-c", "printf second; sleep 0.3"}}));
   EXPECT_FALSE(s.Start({.argv = {"true"}}));
+  EXPECT_TRUE(s.WaitForText("second"));
+  EXPECT_FALSE(s.ScreenContains("first"));
+  EXPECT_EQ(s.WaitExit(), 0);
   PtySession env;
   ASSERT_TRUE(env.Start({.argv = {"/bin/sh", "-c", "echo \"$TERM:${HOME-unset}:$A\"; pwd"},
                          .setEnv = {{"A", "b"}},

@@ -1,8 +1,6 @@
 // The installer end to end on a pseudo-terminal: a fresh install, an
 // upgrade, and the ways the install-directory screen can end.
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -208,23 +206,26 @@ TEST_F(Upgrade, ScreenStaysWhileTheArchiveIsMade) {
   EXPECT_EQ(session.WaitExit(15000), 0);
 }
 
-// A file that cannot be written in full fails the install: nothing more is
-// removed or renamed, and the target gets no state file.
+// A release name that cannot take its new file fails the install before
+// anything of the old installation changes: no file is deleted, replaced
+// or renamed, and the target gets no state file. The export and archive
+// commands have run by then, as they need the old program.
 TEST_F(Upgrade, ReadOnlyProgramFileFailsTheInstall) {
   chmod((target + "/TW.EXE").c_str(), 0444);
+  auto before = Snapshot(target);
   Launch();
-  PassTitle();
-  AgreeToTerms();
-  SkipReleaseTest();
-  ChooseInstallDir(target);
+  RunTo(target);
   ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
   EXPECT_TRUE(session.ScreenContains("Unable to write TW.EXE")) << session.ScreenDump();
-  EXPECT_EQ(ReadFile(target + "/TW.EXE"), "old");
-  EXPECT_EQ(ReadFile(target + "/TWUTIL.EXE"), ReadFile(Release().releaseDir + "/TWUTIL.EXE"));
-  EXPECT_EQ(ReadFile(target + "/NODELIST.AUT"), "nodes");  // no nodelist rule
-  EXPECT_TRUE(FileExists(target + "/DATABASE.DAT"));       // no obsolete-file deletions
-  EXPECT_FALSE(FileExists(target + "/TARNWIK.INS"));       // no final state file
-  EXPECT_TRUE(session.CursorVisible());                    // a fatal end shows the cursor
+  auto after = Snapshot(target);
+  EXPECT_EQ(after["TARNWIK.AUT"].bytes, "exported\n");
+  EXPECT_EQ(after["OLD-CFG.ZIP"].bytes, "zip\n");
+  for (const char* made : {"TARNWIK.AUT", "OLD-CFG.ZIP"}) {
+    before.erase(made);
+    after.erase(made);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(session.CursorVisible());  // a fatal end shows the cursor
 }
 
 TEST_F(InstallRoad, DirectoryThatCannotBeMadeKeepsTheScreen) {
@@ -259,44 +260,14 @@ TEST_F(InstallRoad, EscAfterEditingCancelsWithoutStateFile) {
   EXPECT_FALSE(FileExists(start + "/TARNWIK.INS"));
 }
 
-// A real filesystem of a given size, mounted for one test and unmounted after.
-class SmallFilesystem {
- public:
-  SmallFilesystem(const std::string& path, const char* size) : path_(path) {
-    fs::create_directories(path);
-    std::string options = std::string("size=") + size;
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) error_ = strerror(errno);
-  }
-  ~SmallFilesystem() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  int64_t FreeBytes() const {
-    struct statvfs vfs {};
-    statvfs(path_.c_str(), &vfs);
-    return static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
-  }
-
- private:
-  std::string path_, error_;
-  bool mounted_ = false;
-};
-
 std::string ShortfallLine(int64_t free, int64_t required) {
   return "Insufficient disk space, an additional " + std::to_string(required / 1024 - free / 1024) +
          "k is required.";
 }
 
-#define SKIP_UNLESS_MOUNTED(fs)                                       \
-  if (!(fs).mounted())                                                \
-  GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).error() \
-               << "); the arithmetic is covered by the DiskSpace unit test"
-
 TEST_F(InstallRoad, TargetDriveTooSmall) {
   SmallFilesystem small(temp / "small", "256k");
-  SKIP_UNLESS_MOUNTED(small);
+  SKIP_UNLESS_MOUNTED(small, "the arithmetic is covered by the DiskSpace unit test");
   int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
   ASSERT_LT(small.FreeBytes(), required) << "the sample release is too small for this test";
 
@@ -318,7 +289,7 @@ TEST_F(InstallRoad, StartDriveTooSmall) {
   int64_t installerSize = static_cast<int64_t>(fs::file_size(Release().installer));
   SmallFilesystem small(temp / "small",
                         std::to_string(installerSize / 1024 + 40).append("k").c_str());
-  SKIP_UNLESS_MOUNTED(small);
+  SKIP_UNLESS_MOUNTED(small, "the arithmetic is covered by the DiskSpace unit test");
   fs::copy_file(Release().installer, temp / "small/TW152OS2.EXE");
   int64_t required = installerSize + 65536;
   ASSERT_LT(small.FreeBytes(), required);

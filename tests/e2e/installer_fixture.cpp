@@ -1,6 +1,11 @@
 #include "installer_fixture.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <ctime>
@@ -101,13 +106,56 @@ void InstallerTest::ChooseInstallDir(const std::string& dir) {
   session.Send(keys::kF10);
 }
 
-void InstallerTest::ExpectInstalled(const std::string& dir) {
+void InstallerTest::RunTo(const std::string& installDir) {
+  PassTitle();
+  AgreeToTerms();
+  SkipReleaseTest();
+  ChooseInstallDir(installDir);
+}
+
+void InstallerTest::ExpectInstalled(const std::string& dir, const std::string& releaseDir) {
   for (const std::string& name : ReleaseNames()) {
     std::string installed = dir + "/" + name;
     ASSERT_TRUE(FileExists(installed)) << name;
-    EXPECT_EQ(ReadFile(installed), ReadFile(Release().releaseDir + "/" + name)) << name;
+    EXPECT_EQ(ReadFile(installed), ReadFile(releaseDir + "/" + name)) << name;
     EXPECT_EQ(FileMtime(installed), ReleaseTime()) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(installed))) << name;
+    EXPECT_EQ(fs::hard_link_count(installed), 1u) << name;
   }
+}
+
+SmallFilesystem::SmallFilesystem(const std::string& path, const char* size) : path_(path) {
+  fs::create_directories(path);
+  std::string options = std::string("size=") + size;
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  if (!mounted_) error_ = strerror(errno);
+}
+
+SmallFilesystem::~SmallFilesystem() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+}
+
+int64_t SmallFilesystem::FreeBytes() const {
+  struct statvfs vfs {};
+  statvfs(path_.c_str(), &vfs);
+  return static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::map<std::string, DirEntry> Snapshot(const std::string& dir) {
+  std::map<std::string, DirEntry> entries;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string path = e.path().string();
+    DirEntry& entry = entries[e.path().filename().string()];
+    if (e.is_symlink()) {
+      entry.bytes = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      entry.bytes = "<dir>";
+    } else {
+      entry.bytes = ReadFile(path);
+      entry.mtime = FileMtime(path);
+    }
+  }
+  return entries;
 }
 
 }  // namespace twtest

@@ -3,6 +3,8 @@
 // steps a user takes through the screens.
 #pragma once
 
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,51 @@ class InstallerTest : public TempDirTest {
   void SkipReleaseTest();
   void ChooseInstallDir(const std::string& dir);  // types dir, then F10
 
+  // All four steps up to the end of the install-directory screen.
+  void RunTo(const std::string& installDir);
+
   // Expects the 19 release files in dir, byte for byte, stamped with the
-  // release date and time.
-  void ExpectInstalled(const std::string& dir);
+  // release date and time: real files, each with no other name.
+  void ExpectInstalled(const std::string& dir,
+                       const std::string& releaseDir = Release().releaseDir);
 
   std::string start;  // the start directory, holding the installer and the archive
   PtySession session;
 };
+
+// A real filesystem of a given size, mounted for one test and unmounted
+// after. Mounting needs root (or a user namespace); a test that cannot have
+// it skips with SKIP_UNLESS_MOUNTED and says why.
+class SmallFilesystem {
+ public:
+  SmallFilesystem(const std::string& path, const char* size);
+  ~SmallFilesystem();
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  int64_t FreeBytes() const;
+
+ private:
+  std::string path_, error_;
+  bool mounted_ = false;
+};
+
+#define SKIP_UNLESS_MOUNTED(fs, instead) \
+  if (!(fs).mounted())                   \
+  GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).error() << "); " << (instead)
+
+// Every name in dir, hidden ones included, with its bytes and modification
+// time ("<dir>" for a subdirectory, "-> target" for a link): two equal
+// snapshots mean that nothing in dir was added, removed or changed.
+struct DirEntry {
+  std::string bytes;
+  int64_t mtime = 0;
+  bool operator==(const DirEntry&) const = default;
+};
+std::map<std::string, DirEntry> Snapshot(const std::string& dir);
+inline void PrintTo(const DirEntry& e, std::ostream* os) {
+  *os << e.bytes.size() << " bytes, mtime " << e.mtime;
+}
 
 }  // namespace twtest

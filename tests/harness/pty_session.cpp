@@ -117,7 +117,19 @@ PtySession::~PtySession() {
 }
 
 bool PtySession::Start(const LaunchOptions& options) {
-  if (options.argv.empty() || master_ >= 0) return false;
+  if (options.argv.empty() || pid_ > 0) return false;
+  if (master_ >= 0) {  // the program before has ended: a new terminal, a blank model
+    close(master_);
+    vterm_free(vt_);
+    master_ = -1;
+    vt_ = nullptr;
+    filter_ = ConcealFilter();
+    cursorVisible_ = true;
+    altScreenUsed_ = false;
+    bells_ = 0;
+    outputClosed_ = false;
+    raw_.clear();
+  }
   rows_ = options.rows;
   cols_ = options.cols;
   winsize ws = {};

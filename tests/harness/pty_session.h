@@ -78,8 +78,10 @@ class PtySession {
 
   // Starts the program. The environment is the test's own, with TERM set to
   // xterm-256color, LC_ALL to C.UTF-8 (LANG and LC_CTYPE removed) and
-  // NO_COLOR, COLUMNS and LINES removed, then unsetEnv and setEnv applied. Returns false when the
-  // pty cannot be made; a program that cannot be executed exits with 127.
+  // NO_COLOR, COLUMNS and LINES removed, then unsetEnv and setEnv applied.
+  // Returns false when the pty cannot be made or a program is still
+  // running; a program that cannot be executed exits with 127. After
+  // WaitExit the session can start again, on a new terminal.
   bool Start(const LaunchOptions& options);
 
   // Writes raw bytes to the terminal, as typed keys.

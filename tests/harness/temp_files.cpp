@@ -1,5 +1,7 @@
 #include "harness/temp_files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -10,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace twtest {
 
@@ -54,7 +56,9 @@ void TempDirTest::TearDown() {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();  // in bulk: a large file byte by byte is slow under ASan
+  return bytes.str();
 }
 
 bool WriteFile(const std::string& path, std::string_view bytes) {
@@ -93,6 +97,25 @@ int64_t ReleaseTime() {
   t.tm_hour = 17;
   t.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&t));
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  oldCur_ = old.rlim_cur;
+  oldMax_ = old.rlim_max;
+  oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit old{};
+  old.rlim_cur = oldCur_;
+  old.rlim_max = oldMax_;
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler_);
 }
 
 }  // namespace twtest

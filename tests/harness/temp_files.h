@@ -46,6 +46,20 @@ class TempDirTest : public ::testing::Test {
   int oldUmask_ = -1;
 };
 
+// While it lives, files this process writes stop growing at `bytes`: writes
+// past the limit come up short, as on a full disk (SIGXFSZ is ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t oldCur_, oldMax_;
+  void (*oldHandler_)(int);
+};
+
 // Whole file contents; empty when the file cannot be read.
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);

@@ -3,10 +3,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "payload/extract.h"
 #include "payload_fixture.h"
+#include "platform/staged_file.h"
 #include "screen/attributes.h"
 
 namespace {
@@ -32,7 +37,22 @@ int PaintedCells() {
   return cells;
 }
 
-class ExtractEntryTest : public payload_test::PayloadTest {};
+class ExtractEntryTest : public payload_test::PayloadTest {
+ protected:
+  // Stages entry n and, when it was written in full, puts it in place.
+  bool ExtractAndCommit(int n) {
+    const int16_t staged = ExtractEntry(n);
+    return staged >= 0 && StageCommit(staged, ReleaseFileName(n)) == 0;
+  }
+  // Names in the target directory, hidden ones included.
+  std::vector<std::string> TargetNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Target("")))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
 
 TEST_F(ExtractEntryTest, WritesEveryEntryByteForByteWithTheReleaseTime) {
   const auto entries = Entries(kSizes);
@@ -40,7 +60,7 @@ TEST_F(ExtractEntryTest, WritesEveryEntryByteForByteWithTheReleaseTime) {
   int lastCells = PaintedCells();
   for (int n = 1; n <= kEntryCount; ++n) {
     SCOPED_TRACE(ReleaseFileName(n));
-    EXPECT_TRUE(ExtractEntry(n));
+    EXPECT_TRUE(ExtractAndCommit(n));
     EXPECT_EQ(ReadFile(Target(ReleaseFileName(n))), entries[n - 1]);
     EXPECT_EQ(FileMtime(Target(ReleaseFileName(n))), ReleaseTime());
     EXPECT_GE(PaintedCells(), lastCells);
@@ -57,35 +77,57 @@ TEST_F(ExtractEntryTest, EmptyEntryGivesStampedEmptyFileAndOneRepaint) {
   sizes[0] = 0;
   Open(BuildInstaller(Entries(sizes)));
   ProgressRemaining = ProgressTotal / 2;  // half done: the repaint shows 28 cells
-  EXPECT_TRUE(ExtractEntry(1));
+  EXPECT_TRUE(ExtractAndCommit(1));
   EXPECT_TRUE(FileExists(Target("TW.EXE")));
   EXPECT_EQ(ReadFile(Target("TW.EXE")), "");
   EXPECT_EQ(FileMtime(Target("TW.EXE")), ReleaseTime());
   EXPECT_EQ(PaintedCells(), 28);
 }
 
-TEST_F(ExtractEntryTest, ReplacesAndTruncatesAnExistingWritableFile) {
+// Until the commit the old file stands as it was and no other name shows
+// the new one; the commit replaces it whole.
+TEST_F(ExtractEntryTest, StagedEntryReplacesTheOldFileOnlyAtTheCommit) {
   const auto entries = Entries(kSizes);
   Open(BuildInstaller(entries));
   ASSERT_TRUE(twtest::WriteFile(Target("TW.EXE"), std::string(100000, 'x')));
-  EXPECT_TRUE(ExtractEntry(1));
+  ASSERT_TRUE(twtest::SetFileMtime(Target("TW.EXE"), 1000000000));
+  const int16_t staged = ExtractEntry(1);
+  ASSERT_GE(staged, 0);
+  EXPECT_EQ(ReadFile(Target("TW.EXE")), std::string(100000, 'x'));
+  EXPECT_EQ(FileMtime(Target("TW.EXE")), 1000000000);
+  EXPECT_EQ(TargetNames(), std::vector<std::string>{"TW.EXE"});
+  EXPECT_EQ(StageCommit(staged, "TW.EXE"), 0);
   EXPECT_EQ(ReadFile(Target("TW.EXE")), entries[0]);
+  EXPECT_EQ(FileMtime(Target("TW.EXE")), ReleaseTime());
+  EXPECT_EQ(TargetNames(), std::vector<std::string>{"TW.EXE"});
 }
 
-// The create fails: the chunks are still read, nothing is written, the bar
-// does not move and the old file keeps its bytes and date.
-TEST_F(ExtractEntryTest, ReadOnlyExistingFileIsKeptAndReportedIncomplete) {
-  Open(BuildInstaller(Entries(kSizes)));
+// The staging file cannot be made (no descriptor is left): the chunks are
+// still read, nothing is written, the bar does not move and the old file
+// keeps its bytes and date.
+TEST_F(ExtractEntryTest, StagingThatCannotStartStillReadsEveryChunk) {
+  const auto entries = Entries(kSizes);
+  Open(BuildInstaller(entries));
   ASSERT_TRUE(twtest::WriteFile(Target("TW02.152"), "old"));
   ASSERT_TRUE(twtest::SetFileMtime(Target("TW02.152"), 1000000000));
-  ASSERT_EQ(chmod(Target("TW02.152").c_str(), 0444), 0);
   const int32_t remaining = ProgressRemaining;
-  EXPECT_FALSE(ExtractEntry(4));
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const int16_t staged = ExtractEntry(4);
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_LT(staged, 0);
   EXPECT_EQ(ReadFile(Target("TW02.152")), "old");
   EXPECT_EQ(FileMtime(Target("TW02.152")), 1000000000);
   EXPECT_EQ(ProgressRemaining, remaining);
   // The next entry is read from its own offset, whatever happened before.
-  EXPECT_TRUE(ExtractEntry(5));
+  EXPECT_TRUE(ExtractAndCommit(5));
+  EXPECT_EQ(ReadFile(Target("TW03.152")), entries[4]);
 }
 
 // A header that points anywhere but inside the file is refused before any
@@ -117,14 +159,15 @@ TEST_F(ExtractEntryTest, HeaderValuesOutsideTheFileAreRefused) {
     Open(bad);
     ASSERT_TRUE(twtest::WriteFile(Target("TWUTIL.EXE"), "keep"));
     const int32_t remaining = ProgressRemaining;
-    EXPECT_FALSE(ExtractEntry(2));
+    EXPECT_LT(ExtractEntry(2), 0);
     EXPECT_EQ(ReadFile(Target("TWUTIL.EXE")), "keep");
+    EXPECT_EQ(TargetNames(), std::vector<std::string>{"TWUTIL.EXE"});
     EXPECT_EQ(ProgressRemaining, remaining);
     DosClose(ReleaseHandle);
     ReleaseHandle = -1;
   }
-  EXPECT_FALSE(ExtractEntry(0));
-  EXPECT_FALSE(ExtractEntry(20));
+  EXPECT_LT(ExtractEntry(0), 0);
+  EXPECT_LT(ExtractEntry(20), 0);
   EXPECT_FALSE(FileExists(Target("TW.EXE")));
 }
 
@@ -135,39 +178,37 @@ TEST_F(ExtractEntryTest, FollowsAnOffsetInsideTheFileWhereverItPoints) {
   PatchHeader(file, EntryOffsetField(3), 100);
   PatchHeader(file, EntrySizeField(3), 50);
   Open(file);
-  EXPECT_TRUE(ExtractEntry(3));
+  EXPECT_TRUE(ExtractAndCommit(3));
   std::string expected;
   for (int i = 100; i < 150; ++i) expected += static_cast<char>(file[i] ^ EntryKey(file.data(), 3));
   EXPECT_EQ(ReadFile(Target("TW01.152")), expected);
 }
 
 // The installer file lost its tail after the self-check: the read comes up
-// short, the file holds what could be read, and the entry is incomplete.
-TEST_F(ExtractEntryTest, ShortReadLeavesAShortFileAndReportsIt) {
+// short and the entry is incomplete. What was read never takes the name.
+TEST_F(ExtractEntryTest, ShortReadLeavesNothingBehind) {
   const auto entries = Entries(kSizes);
   const auto file = BuildInstaller(entries);
   Open(file);
+  ASSERT_TRUE(twtest::WriteFile(Target("TWHELP.IDX"), "old"));
   std::filesystem::resize_file(InstallerPath(), file.size() - 20000);
-  EXPECT_FALSE(ExtractEntry(19));
-  EXPECT_EQ(ReadFile(Target("TWHELP.IDX")), entries[18].substr(0, 30000));
+  EXPECT_LT(ExtractEntry(19), 0);
+  EXPECT_EQ(ReadFile(Target("TWHELP.IDX")), "old");
+  EXPECT_EQ(TargetNames(), std::vector<std::string>{"TWHELP.IDX"});
 }
 
 // A write that moves fewer bytes than asked (here the file-size limit stands
-// in for a full disk) makes the entry incomplete.
-TEST_F(ExtractEntryTest, ShortWriteReportsTheEntryIncomplete) {
+// in for a full disk) makes the entry incomplete, with nothing left behind.
+TEST_F(ExtractEntryTest, ShortWriteLeavesNothingBehind) {
   const auto entries = Entries(kSizes);
   Open(BuildInstaller(entries));
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 20000;
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool complete = ExtractEntry(19);  // 50000 bytes
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(complete);
-  EXPECT_EQ(ReadFile(Target("TWHELP.IDX")), entries[18].substr(0, 20000));
+  int16_t staged;
+  {
+    twtest::FileSizeLimit limit(20000);
+    staged = ExtractEntry(19);  // 50000 bytes
+  }
+  EXPECT_LT(staged, 0);
+  EXPECT_TRUE(TargetNames().empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Text files as the state file uses them: any line end in, CR LF out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,16 +89,63 @@ TEST_F(TextFileTest, WritesEachLineWithCrLf) {
   EXPECT_EQ(Slurp("tarnwik.ins"), "C:\\REL\r\n\r\n" + longLine + "\r\n");
 }
 
-TEST_F(TextFileTest, CreateRefusesReadOnlyFileAndLink) {
+// A read-only file or a directory keeps the name: the close fails and
+// leaves nothing behind.
+TEST_F(TextFileTest, ReadOnlyFileOrDirectoryKeepsTheName) {
   Put("TARNWIK.INS", "kept", 0444);
-  Put("elsewhere", "kept too");
-  fs::create_symlink("elsewhere", "STATE.INS");
-  TextFile f;
-  EXPECT_FALSE(TextCreate(f, "TARNWIK.INS"));
-  EXPECT_FALSE(TextWriteLine(f, "x", 1));
-  EXPECT_FALSE(TextCreate(f, "STATE.INS"));
+  fs::create_directory("STATE.INS");
+  for (const char* name : {"TARNWIK.INS", "STATE.INS"}) {
+    TextFile f;
+    ASSERT_TRUE(TextCreate(f, name));
+    EXPECT_TRUE(TextWriteLine(f, "x", 1));
+    EXPECT_FALSE(TextClose(f)) << name;
+  }
   EXPECT_EQ(Slurp("TARNWIK.INS"), "kept");
-  EXPECT_EQ(Slurp("elsewhere"), "kept too");
+  EXPECT_TRUE(fs::is_empty("STATE.INS"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+}
+
+// The file is written where no name shows it and renamed into place: until
+// the close the old contents stand, a link under the name is replaced
+// (never followed) and a second name of the old file keeps the old bytes.
+TEST_F(TextFileTest, NewContentsTakeTheNameOnlyAtTheClose) {
+  Put("elsewhere", "outside");
+  fs::create_symlink("elsewhere", "LINKED.INS");
+  Put("shared", "shared");
+  ASSERT_EQ(link("shared", "TARNWIK.INS"), 0);
+  for (const char* name : {"LINKED.INS", "TARNWIK.INS"}) {
+    SCOPED_TRACE(name);
+    const std::string before = Slurp(name);
+    TextFile f;
+    ASSERT_TRUE(TextCreate(f, name));
+    EXPECT_TRUE(TextWriteLine(f, "new", 3));
+    EXPECT_EQ(Slurp(name), before);
+    EXPECT_TRUE(TextClose(f));
+    EXPECT_EQ(Slurp(name), "new\r\n");
+    EXPECT_FALSE(fs::is_symlink(name));
+  }
+  EXPECT_EQ(Slurp("elsewhere"), "outside");
+  EXPECT_EQ(Slurp("shared"), "shared");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4)
+      << "no staging file is left";
+}
+
+// A write that fails (the file-size limit stands in for a full disk) keeps
+// the old file under the name, and nothing else is left.
+TEST_F(TextFileTest, FailedWriteLeavesTheOldFile) {
+  Put("TARNWIK.INS", "old\r\n");
+  const std::string longLine(3000, 'L');
+  TextFile f;
+  ASSERT_TRUE(TextCreate(f, "TARNWIK.INS"));
+  bool written;
+  {
+    twtest::FileSizeLimit limit(1000);
+    written = TextWriteLine(f, longLine.c_str(), static_cast<int>(longLine.size()));
+  }
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(TextClose(f));
+  EXPECT_EQ(Slurp("TARNWIK.INS"), "old\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/host/dos_name.h"
 #include "platform/host/dos_path.h"
+#include "platform/host/posix_file.h"
 
 namespace {
 
@@ -108,8 +110,9 @@ void RestorePath(bool hadPath) {
     unsetenv("PATH");
 }
 
-// In the child: standard streams on /dev/null, default signal handling, then
-// the program. Pre: only async-signal-safe calls from here on.
+// In the child: standard streams on /dev/null, default signal handling and
+// the umask as found, then the program. Pre: only async-signal-safe calls
+// from here on.
 [[noreturn]] void ExecChild(char* const argv[]) {
   int null = open(kNullDevice, O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) {
@@ -125,6 +128,7 @@ void RestorePath(bool hadPath) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  umask(UserUmask);
   execvp(argv[0], argv);
   _exit(127);  // cannot be started: skipped without a word
 }

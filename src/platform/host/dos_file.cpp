@@ -1,6 +1,8 @@
 #include "platform/dos_file.h"
 
+#include <errno.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -9,31 +11,24 @@
 #include "platform/host/dos_path.h"
 #include "platform/host/posix_file.h"
 
-namespace {
-
-// A handle is the host descriptor. One that does not fit in 16 bits is given
-// back, as DOS does when its handle table is full.
-int16_t AsHandle(int fd) {
-  if (fd < 0) return static_cast<int16_t>(fd);  // already a negated DOS error
-  if (fd > INT16_MAX) {
-    close(fd);
-    return -kDosTooManyFiles;
-  }
-  return static_cast<int16_t>(fd);
-}
-
-}  // namespace
-
 int16_t DosOpen(const char* name) {
   char path[PATH_MAX];
   if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
-  return AsHandle(OpenHostFile(path, true));
+  return AsDosHandle(OpenHostFile(path, true));
 }
 
 int16_t DosCreate(const char* name) {
   char path[PATH_MAX];
   if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
-  return AsHandle(CreateHostFile(path));
+  return AsDosHandle(CreateHostFile(path));
+}
+
+int16_t DosCreateNew(const char* name) {
+  char path[PATH_MAX];
+  if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
+  unlink(path);  // a stale file or link goes, never truncated; a directory stays and fails
+  int fd = CreateNewHostFile(path);
+  return AsDosHandle(fd < 0 ? -DosErrorFromErrno(errno, path) : fd);
 }
 
 uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
@@ -49,6 +44,12 @@ uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
 void DosSeek(int16_t handle, int32_t offset) {
   if (handle < 0 || offset < 0) return;
   lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+}
+
+int32_t DosFileSize(int16_t handle) {
+  struct stat st;
+  if (handle < 0 || fstat(handle, &st) != 0) return 0;
+  return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
 }
 
 void DosClose(int16_t handle) {

@@ -76,19 +76,8 @@ int DosSetFileTime(const char* name, uint32_t packedDateTime) {
   // The read/write open that DOS needs first would refuse these.
   if (!S_ISLNK(st.st_mode) && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return kDosAccessDenied;
 
-  uint32_t date = packedDateTime >> 16;
-  uint32_t time = packedDateTime & 0xFFFF;
-  struct tm tm = {};
-  tm.tm_year = static_cast<int>(date >> 9) + 80;
-  tm.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
-  tm.tm_mday = static_cast<int>(date & 31);
-  tm.tm_hour = static_cast<int>(time >> 11);
-  tm.tm_min = static_cast<int>((time >> 5) & 63);
-  tm.tm_sec = static_cast<int>(time & 31) * 2;
-  tm.tm_isdst = -1;  // the packed value is local time, summer or not
   struct timespec times[2];
-  times[0].tv_sec = mktime(&tm);
-  times[0].tv_nsec = 0;
+  times[0] = HostTimeFromDos(packedDateTime);
   times[1] = times[0];
   return ResultOf(utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW), path);
 }

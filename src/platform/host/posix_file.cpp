@@ -101,3 +101,33 @@ int CreateHostFile(const char* hostPath) {
   }
   return fd;
 }
+
+int CreateNewHostFile(const char* hostPath) {
+  return open(hostPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+int16_t AsDosHandle(int fd) {
+  if (fd < 0) return static_cast<int16_t>(fd);  // already a negated DOS error
+  if (fd > INT16_MAX) {
+    close(fd);
+    return -kDosTooManyFiles;
+  }
+  return static_cast<int16_t>(fd);
+}
+
+struct timespec HostTimeFromDos(uint32_t packedDateTime) {
+  uint32_t date = packedDateTime >> 16;
+  uint32_t time = packedDateTime & 0xFFFF;
+  struct tm tm = {};
+  tm.tm_year = static_cast<int>(date >> 9) + 80;
+  tm.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
+  tm.tm_mday = static_cast<int>(date & 31);
+  tm.tm_hour = static_cast<int>(time >> 11);
+  tm.tm_min = static_cast<int>((time >> 5) & 63);
+  tm.tm_sec = static_cast<int>(time & 31) * 2;
+  tm.tm_isdst = -1;  // the packed value is local time, summer or not
+  struct timespec host;
+  host.tv_sec = mktime(&tm);
+  host.tv_nsec = 0;
+  return host;
+}

@@ -3,7 +3,11 @@
 // the host room.
 #pragma once
 
+#include <sys/types.h>
+#include <time.h>
+
 #include <cstddef>
+#include <cstdint>
 
 // The DOS error code (2, 3, 4 or 5) for a host call on hostPath that failed
 // with err. A missing name is error 2 when its directory exists, else 3.
@@ -20,7 +24,27 @@ size_t WriteFully(int fd, const void* buffer, size_t count);
 int OpenHostFile(const char* hostPath, bool mustBeWritable);
 
 // Creates or truncates hostPath with mode 0666 & ~umask; descriptor or
-// negated DOS error. Refuses (-5) an existing read-only file, a directory or
-// any other non-regular file, and never follows a symbolic link, so a link
-// planted under the target name cannot redirect the write.
+// negated DOS error. Refuses (-5) an existing read-only
+// file, a directory or any other non-regular file, and never follows a
+// symbolic link, so a link planted under the target name cannot redirect
+// the write.
 int CreateHostFile(const char* hostPath);
+
+// Creates hostPath as a new file (mode as above); refuses any name that
+// exists, a link included. Descriptor, or -1 with errno set.
+int CreateNewHostFile(const char* hostPath);
+
+// The umask as the program found it (InitProgram takes the owner's bits out
+// of the one in force), for the programs it starts.
+extern mode_t UserUmask;
+
+// A descriptor as a DOS handle. One that does not fit in 16 bits is closed
+// and refused, as DOS refuses an open when its handle table is full.
+int16_t AsDosHandle(int fd);
+
+// StageCreate, which tries a file without a name first (unnamed set) and
+// falls back on a hidden name made with O_EXCL.
+int16_t OpenStagingFile(const char* name, bool unnamed);
+
+// The packed DOS date and time (local) as a host time.
+struct timespec HostTimeFromDos(uint32_t packedDateTime);

@@ -1,7 +1,10 @@
 #include "platform/program.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/host/posix_file.h"
 
 namespace {
 
@@ -23,10 +26,16 @@ const char* ExecutablePath() {
 
 }  // namespace
 
+mode_t UserUmask = 022;
+
 void InitProgram(int argc, char** argv) {
   argCount = argc;
   args = argv;
   exePath[0] = 0;
+  // What the installer creates stays its owner's to change, as read-only is
+  // a clear owner-write bit; group and others keep what the umask says.
+  UserUmask = umask(0);
+  umask(UserUmask & 077);
 }
 
 int ParamCount() {

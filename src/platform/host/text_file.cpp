@@ -7,14 +7,17 @@
 
 #include "platform/host/dos_path.h"
 #include "platform/host/posix_file.h"
+#include "platform/staged_file.h"
 
 namespace {
 
-void Reset(TextFile& f, int fd) {
+void Reset(TextFile& f, int fd, const char* stagedName = nullptr) {
   f.fd = fd;
   f.pos = 0;
   f.fill = 0;
   f.eof = fd < 0;
+  f.stagedName = stagedName;
+  f.failed = false;
 }
 
 // True when a byte is waiting in the buffer, refilling it when needed.
@@ -37,9 +40,8 @@ bool TextOpenRead(TextFile& f, const char* name) {
 }
 
 bool TextCreate(TextFile& f, const char* name) {
-  char path[PATH_MAX];
-  int fd = DosPathToHost(name, path, sizeof path) ? CreateHostFile(path) : -1;
-  Reset(f, fd < 0 ? -1 : fd);
+  int fd = StageCreate(name);
+  Reset(f, fd < 0 ? -1 : fd, name);
   return fd >= 0;
 }
 
@@ -66,17 +68,23 @@ bool TextWriteLine(TextFile& f, const char* text, int len) {
   if (f.fd < 0 || len < 0) return false;
   size_t n = static_cast<size_t>(len);
   // One write for the usual short line: the text and its line end together.
-  if (n + 2 <= sizeof f.buffer) {
-    memcpy(f.buffer, text, n);
-    memcpy(f.buffer + n, "\r\n", 2);
-    return WriteFully(f.fd, f.buffer, n + 2) == n + 2;
-  }
-  return WriteFully(f.fd, text, n) == n && WriteFully(f.fd, "\r\n", 2) == 2;
+  // No name shows the file until it is closed: two writes need not be one.
+  bool ok = WriteFully(f.fd, text, n) == n && WriteFully(f.fd, "\r\n", 2) == 2;
+  if (!ok) f.failed = true;
+  return ok;
 }
 
 bool TextClose(TextFile& f) {
   if (f.fd < 0) return false;
-  int rc = close(f.fd);
+  bool ok;
+  if (!f.stagedName) {
+    ok = close(f.fd) == 0;
+  } else if (f.failed) {
+    StageDiscard(static_cast<int16_t>(f.fd), f.stagedName);
+    ok = false;
+  } else {
+    ok = StageCommit(static_cast<int16_t>(f.fd), f.stagedName) == 0;
+  }
   Reset(f, -1);
-  return rc == 0;
+  return ok;
 }

@@ -1,0 +1,103 @@
+#include "platform/staged_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/posix_file.h"
+
+namespace {
+
+// Hidden, so directory searches never find it.
+constexpr char kPrefix[] = ".tw-stage.";
+constexpr size_t kPrefixLen = sizeof kPrefix - 1;
+
+// One name at a time: its host path, its staging name beside it, and what
+// stands under one of them.
+char hostPath[PATH_MAX];
+char stagingPath[PATH_MAX];
+struct stat found;
+
+// Fills hostPath and stagingPath for name, a name in the current directory.
+// The staging name is the prefix and the name as the logic spells it, so
+// that it stays the same when an old file of the name in another case goes.
+bool Resolve(const char* name) {
+  size_t len = strlen(name);
+  if (len + kPrefixLen >= PATH_MAX || !DosPathToHost(name, hostPath, PATH_MAX)) return false;
+  memcpy(stagingPath, kPrefix, kPrefixLen);
+  memcpy(stagingPath + kPrefixLen, name, len + 1);
+  return true;
+}
+
+}  // namespace
+
+int16_t StageCreate(const char* name) {
+  return OpenStagingFile(name, true);
+}
+
+// Without a name while it is written (O_TMPFILE), so a killed run leaves
+// nothing behind; filesystems without it get the staging name, made with
+// O_EXCL. A staging name that a killed run left is removed first.
+int16_t OpenStagingFile(const char* name, bool unnamed) {
+  if (!Resolve(name)) return -kDosPathNotFound;
+  unlink(stagingPath);
+  int fd = unnamed ? open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
+  if (fd < 0 && (fd = CreateNewHostFile(stagingPath)) < 0)
+    return -DosErrorFromErrno(errno, stagingPath);
+  int16_t handle = AsDosHandle(fd);
+  if (handle < 0) unlink(stagingPath);
+  return handle;
+}
+
+void StageSetTime(int16_t handle, uint32_t packedDateTime) {
+  struct timespec times[2];
+  times[0] = HostTimeFromDos(packedDateTime);
+  times[1] = times[0];
+  futimens(handle, times);
+}
+
+int StagePrepare(int16_t handle, const char* name) {
+  if (!Resolve(name)) return kDosPathNotFound;
+  // The rename replaces a link itself, and leaves a file that has another
+  // name to that name; a read-only file or a directory refuses it. A file
+  // that replaces another is on disk first, so that a crash of the machine
+  // after the rename finds the new file whole rather than neither; a new
+  // name is not worth the wait.
+  if (lstat(hostPath, &found) == 0 &&
+      ((!S_ISLNK(found.st_mode) && !(S_ISREG(found.st_mode) && (found.st_mode & S_IWUSR))) ||
+       fsync(handle) != 0))
+    return kDosAccessDenied;
+  if (fstat(handle, &found) != 0) return kDosAccessDenied;
+  if (found.st_nlink != 0) return 0;  // made under its staging name
+  // Linking a descriptor by itself needs a privilege; its /proc name does not.
+  snprintf(hostPath, PATH_MAX, "/proc/self/fd/%d", handle);
+  if (linkat(AT_FDCWD, hostPath, AT_FDCWD, stagingPath, AT_SYMLINK_FOLLOW) != 0 &&
+      linkat(handle, "", AT_FDCWD, stagingPath, AT_EMPTY_PATH) != 0)
+    return DosErrorFromErrno(errno, stagingPath);
+  return 0;
+}
+
+int StageCommit(int16_t handle, const char* name) {
+  int err = StagePrepare(handle, name);
+  if (err == 0 && Resolve(name) && renameat2(AT_FDCWD, stagingPath, AT_FDCWD, hostPath, 0) != 0)
+    err = DosErrorFromErrno(errno, hostPath);
+  if (err != 0) {
+    StageDiscard(handle, name);
+    return err;
+  }
+  close(handle);
+  return 0;
+}
+
+void StageDiscard(int16_t handle, const char* name) {
+  if (handle < 0) return;
+  close(handle);
+  if (Resolve(name)) unlink(stagingPath);
+}

@@ -1,0 +1,223 @@
+// The installer's promise under real faults: a full disk, links planted in
+// the target, signals part-way through, a restrictive umask, and case
+// variants of its own name. A failed or interrupted run leaves the target
+// no worse than before and writes nothing outside it.
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "installer_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace twtest {
+namespace {
+
+using SafeInstall = InstallerTest;
+
+// An old installation: every name the upgrade deletes or replaces, dated
+// long ago.
+void MakeOldInstallation(const std::string& dir, size_t programSize = 3) {
+  fs::create_directories(dir);
+  WriteFile(dir + "/TW.EXE", std::string(programSize, 'o'));
+  for (const char* name : {"TWUTIL.EXE", "TW01.151", "TW03.152", "TWHELP.TXT", "NODELIST.AUT",
+                           "DATABASE.DAT", "KEEP.DSI"})
+    WriteFile(dir + "/" + name, std::string("old ") + name);
+  for (const auto& e : fs::directory_iterator(dir)) SetFileMtime(e.path(), 700000000);
+}
+
+// Nothing under a release name is a part of a file: each is absent, as it
+// was before, or the whole new file.
+void ExpectNoPartialFile(const std::string& dir, const std::map<std::string, DirEntry>& before,
+                         const std::string& releaseDir) {
+  for (const std::string& name : ReleaseNames()) {
+    const std::string path = dir + "/" + name;
+    if (!fs::exists(path)) continue;
+    const std::string bytes = ReadFile(path);
+    const bool old = before.count(name) && before.at(name).bytes == bytes;
+    EXPECT_TRUE(old || bytes == ReadFile(releaseDir + "/" + name)) << name;
+  }
+}
+
+// The target fills while the new files are staged beside the old ones. The
+// disk-space rule counts the old files as room, so it lets the run start;
+// the run then fails cleanly and the old installation stays byte for byte.
+TEST_F(SafeInstall, DiskFullDuringUpgradeLeavesTheOldInstallation) {
+  const std::string target = temp / "small";
+  SmallFilesystem small(target, "512k");
+  SKIP_UNLESS_MOUNTED(small, "no filesystem small enough to fill");
+  MakeOldInstallation(target, 300 * 1024);
+  const int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
+  const int64_t entries = static_cast<int64_t>(fs::file_size(Release().installer)) - 46403;
+  ASSERT_GE(small.FreeBytes() + 300 * 1024, required) << "the disk-space rule must pass";
+  ASSERT_LT(small.FreeBytes(), entries) << "the new files must not fit beside the old";
+  const auto before = Snapshot(target);
+
+  Launch({{"COMSPEC", temp / "no-such-shell"}});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("Unable to write ")) << session.ScreenDump();
+  bool named = false;
+  for (const std::string& name : ReleaseNames())
+    named = named || session.ScreenContains("Unable to write " + name + " ");
+  EXPECT_TRUE(named) << session.ScreenDump();
+  EXPECT_EQ(Snapshot(target), before) << "dates included, and no staging file left";
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+// Links planted under release names and under the probe's name: the files
+// they lead to keep their bytes, and the install puts real files in place.
+TEST_F(SafeInstall, PlantedLinksNeverCarryAWriteOutside) {
+  const std::string target = temp / "tw";
+  const std::string outside = temp / "outside";
+  fs::create_directories(target);
+  fs::create_directories(outside);
+  for (const char* name : {"help", "licence", "probe"})
+    WriteFile(outside + "/" + name, std::string("outside ") + name);
+  fs::create_symlink(outside + "/help", target + "/TWHELP.TXT");
+  ASSERT_EQ(link((outside + "/licence").c_str(), (target + "/TW-LIC.TXT").c_str()), 0);
+  ASSERT_EQ(link((outside + "/probe").c_str(), (target + "/TE$T.$$$").c_str()), 0);
+  const auto before = Snapshot(outside);
+
+  Launch();
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  EXPECT_EQ(Snapshot(outside), before);
+  ExpectInstalled(target);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/TE$T.$$$")));
+}
+
+// Stops the process and waits until it stands still.
+bool Stop(pid_t pid) {
+  kill(pid, SIGSTOP);
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');  // the state follows the command name
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+      return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// A release whose TWHELP.TXT is large, so that a signal can arrive while it
+// is being written.
+class Interrupted : public SafeInstall {
+ protected:
+  void SetUp() override {
+    SafeInstall::SetUp();
+    releaseDir = temp / "release";
+    fs::copy(Release().releaseDir, releaseDir);
+    std::ofstream big(releaseDir + "/TWHELP.TXT", std::ios::binary | std::ios::trunc);
+    std::string block(1 << 20, 0);
+    for (int mb = 0; mb < 32; ++mb) {
+      for (size_t i = 0; i < block.size(); i += 64) block[i] = static_cast<char>(mb + i / 64);
+      big.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    big.close();
+    fs::remove(start + "/TW152OS2.EXE");
+    ASSERT_EQ(RunProgram({.argv = {BinPath("twpack"), "pack", BinPath("twinstall"), releaseDir,
+                                   start + "/TW152OS2.EXE"},
+                          .timeoutMs = 60000})
+                  .exitCode,
+              0);
+  }
+
+  // Cells of the progress bar painted as done.
+  int BarCells() const {
+    int cells = 0;
+    for (int col = 12; col <= 68; ++col) cells += DosAttribute(session.CellAt(15, col)) == 0x70;
+    return cells;
+  }
+
+  std::string releaseDir;
+};
+
+TEST_F(Interrupted, NoPartialFileAfterAnySignalAndTheNextRunCompletes) {
+  const std::string target = temp / "tw";
+  MakeOldInstallation(target);
+  const auto before = Snapshot(target);
+  for (int sig : {SIGTERM, SIGQUIT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    Launch({{"COMSPEC", temp / "no-such-shell"}});
+    RunTo(target);
+    // The run goes on in slices of a few milliseconds, so that it is caught
+    // part-way through the large file however fast it writes; the signal
+    // comes while it stands still there.
+    bool partWay = false;
+    for (int i = 0; i < 5000 && !partWay && session.Running(); ++i) {
+      if (i > 0) kill(session.Pid(), SIGCONT);
+      usleep(2000);
+      ASSERT_TRUE(Stop(session.Pid()));
+      session.Pump(5);
+      partWay = BarCells() >= 3 && BarCells() < 57;
+    }
+    ASSERT_TRUE(partWay) << session.ScreenDump();
+    ASSERT_EQ(kill(session.Pid(), sig), 0);
+    kill(session.Pid(), SIGCONT);
+    const int code = session.WaitExit(15000);
+    ExpectNoPartialFile(target, before, releaseDir);
+    if (sig == SIGKILL) {
+      EXPECT_EQ(code, 128 + SIGKILL);
+      continue;
+    }
+    EXPECT_EQ(code, 200);
+    termios now{};
+    ASSERT_TRUE(session.CurrentTermios(&now));
+    EXPECT_EQ(now.c_lflag, session.InitialTermios().c_lflag) << "the terminal is restored";
+    EXPECT_TRUE(session.CursorVisible());
+  }
+
+  // What an interrupted run on a filesystem without nameless files leaves:
+  // a file under its hidden staging name. The next run removes it.
+  const std::string leftover = target + "/.tw-stage.TWHELP.TXT";
+  WriteFile(leftover, "partial");
+
+  Launch({{"COMSPEC", temp / "no-such-shell"}});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(60000), 0) << session.ScreenDump();
+  ExpectInstalled(target, releaseDir);
+  EXPECT_FALSE(fs::exists(leftover));
+  for (const auto& e : fs::directory_iterator(target))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// With a umask that takes every write bit, the files are still the
+// owner's to change, so they carry the release date and a second run can
+// replace them. Group and others keep what the umask says.
+TEST_F(SafeInstall, RestrictiveUmaskStillInstallsDatedFiles) {
+  const std::string target = temp / "MASKED";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "fresh install into a new directory" : "the same again");
+    ASSERT_TRUE(session.Start(
+        {.argv = {"/bin/sh", "-c", "umask 0222; exec ./TW152OS2.EXE"}, .workDir = start}));
+    RunTo(target);
+    ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+    ExpectInstalled(target);
+    for (const std::string& name : ReleaseNames())
+      EXPECT_EQ(FileMode(target + "/" + name), 0644) << name;
+    EXPECT_EQ(FileMode(target), 0755);
+    EXPECT_FALSE(FileExists(target + "/TE$T.$$$"));
+  }
+}
+
+// Started as tw152os2.exe beside a different TW152OS2.EXE, the installer
+// measures its own file, not the other.
+TEST_F(SafeInstall, SelfCheckMeasuresItsOwnFileAmongCaseVariants) {
+  fs::rename(start + "/TW152OS2.EXE", start + "/tw152os2.exe");
+  WriteFile(start + "/TW152OS2.EXE", "another file");
+  ASSERT_TRUE(session.Start({.argv = {start + "/tw152os2.exe"}, .workDir = start}));
+  EXPECT_TRUE(session.WaitForText("Quorvale Edition")) << session.ScreenDump();
+  kill(session.Pid(), SIGTERM);
+  EXPECT_EQ(session.WaitExit(), 200);
+}
+
+}  // namespace
+}  // namespace twtest
