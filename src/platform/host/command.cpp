@@ -42,29 +42,21 @@ size_t NulDeviceLength(const char* s) {
   return (next == 0 || IsBlank(next) || strchr("|&;<>()", next)) ? n : 0;
 }
 
-bool Put(char* out, size_t size, size_t& len, const char* s, size_t n) {
-  if (len + n >= size) return false;
-  memcpy(out + len, s, n);
-  len += n;
-  out[len] = 0;
-  return true;
-}
-
 // Copies command into out, sending each redirection to NUL to /dev/null.
 bool TranslateCommand(const char* command, char* out, size_t size) {
   size_t len = 0;
   out[0] = 0;
   for (const char* p = command; *p;) {
     char c = *p++;
-    if (!Put(out, size, len, &c, 1)) return false;
+    if (!AppendBounded(out, size, len, &c, 1)) return false;
     if (c != '>' && c != '<') continue;
     size_t n = 0;
     while (p[n] == '>') ++n;  // ">>"
     while (IsBlank(p[n])) ++n;
-    if (!Put(out, size, len, p, n)) return false;
+    if (!AppendBounded(out, size, len, p, n)) return false;
     p += n;
     if (size_t nul = NulDeviceLength(p)) {
-      if (!Put(out, size, len, kNullDevice, sizeof kNullDevice - 1)) return false;
+      if (!AppendBounded(out, size, len, kNullDevice, sizeof kNullDevice - 1)) return false;
       p += nul;
     }
   }
@@ -96,9 +88,9 @@ bool PrependCurrentDir() {
   const char* rest = (old && *old) ? savedPath : kDefaultPath;
   size_t len = 0;
   childPath[0] = 0;
-  if (Put(childPath, sizeof childPath, len, cwd, strlen(cwd)) &&
-      Put(childPath, sizeof childPath, len, ":", 1) &&
-      Put(childPath, sizeof childPath, len, rest, strlen(rest)))
+  if (AppendBounded(childPath, sizeof childPath, len, cwd, strlen(cwd)) &&
+      AppendBounded(childPath, sizeof childPath, len, ":", 1) &&
+      AppendBounded(childPath, sizeof childPath, len, rest, strlen(rest)))
     setenv("PATH", childPath, 1);
   return hadPath;
 }

@@ -9,14 +9,6 @@
 
 namespace {
 
-bool Append(char* out, size_t size, size_t& len, const char* s, size_t n) {
-  if (len + n >= size) return false;
-  memcpy(out + len, s, n);
-  len += n;
-  out[len] = 0;
-  return true;
-}
-
 // Pre: out[start, start + n) is a component just appended to its directory
 // out[0, start). Respells it as the existing entry when one matches without
 // regard to case (the exact spelling first, else the byte-wise smallest of
@@ -54,10 +46,10 @@ bool DosPathToHost(const char* name, char* out, size_t size) {
   const char* p = name;
   if (size_t drive = DosDrivePrefixLength(p)) {
     p += drive;
-    if (*p == 0) return Append(out, size, len, ".", 1);  // bare "X:": the current directory
+    if (*p == 0) return AppendBounded(out, size, len, ".", 1);  // bare "X:": the current directory
   }
   if (IsDosSeparator(*p)) {
-    if (!Append(out, size, len, "/", 1)) return false;
+    if (!AppendBounded(out, size, len, "/", 1)) return false;
     while (IsDosSeparator(*p)) ++p;
   }
 
@@ -66,11 +58,11 @@ bool DosPathToHost(const char* name, char* out, size_t size) {
     size_t n = 0;
     while (p[n] && !IsDosSeparator(p[n])) ++n;
     size_t start = len;
-    if (!Append(out, size, len, p, n)) return false;
+    if (!AppendBounded(out, size, len, p, n)) return false;
     if (prefixExists) prefixExists = ResolveComponent(out, start, n);
     p += n;
     if (IsDosSeparator(*p)) {
-      if (!Append(out, size, len, "/", 1)) return false;
+      if (!AppendBounded(out, size, len, "/", 1)) return false;
       while (IsDosSeparator(*p)) ++p;
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // Writes the host path for `name` into out (size bytes, zero-terminated).
 // Rules:
@@ -14,3 +15,13 @@
 //    match wins); a component that does not exist keeps its spelling.
 // Returns false when the result does not fit.
 bool DosPathToHost(const char* name, char* out, size_t size);
+
+// Appends n bytes of s to the zero-terminated out[0, len) of size bytes and
+// advances len. False, with out unchanged, when the result would not fit.
+inline bool AppendBounded(char* out, size_t size, size_t& len, const char* s, size_t n) {
+  if (len + n >= size) return false;
+  memcpy(out + len, s, n);
+  len += n;
+  out[len] = 0;
+  return true;
+}

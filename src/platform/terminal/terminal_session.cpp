@@ -2,8 +2,6 @@
 // after a child, restoring it on every way out (signals included), giving it
 // back while the run is suspended (Ctrl-Z), and the keys left for the shell
 // at the end.
-// after a child, restoring it on every way out (signals included), and the
-// keys left for the shell at the end.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
