@@ -1,6 +1,6 @@
 // The key block of the installer image. Nothing refers to it: the installer
 // reads its keys from its own file. The link keeps the section and puts it at
-// kKeyBlockOffset (cmake/key_block.ld).
+// kKeyBlockOffset (cmake/image.ld.in).
 #include "payload/release_layout.h"
 
 namespace {

@@ -1,13 +1,15 @@
 // The installer image as the build leaves it: hardened like a distribution's
-// programs, with the key block in place, and the build's image check that
-// refuses an image with a key byte of 00.
+// programs, laid out without page padding, with the key block in place, and
+// the build's image check that refuses an image with a key byte of 00.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "harness/run_program.h"
 #include "harness/temp_files.h"
+#include "installer_fixture.h"
 #include "payload/release_layout.h"
 
 namespace {
@@ -17,10 +19,11 @@ using twtest::ReadFile;
 using twtest::RunProgram;
 using twtest::RunResult;
 
-RunResult Readelf(const std::vector<std::string>& options) {
+RunResult Readelf(const std::vector<std::string>& options,
+                  const std::string& image = BinPath("twinstall")) {
   std::vector<std::string> argv = {"readelf", "-W"};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(BinPath("twinstall"));
+  argv.push_back(image);
   RunResult r = RunProgram({.argv = argv});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return r;
@@ -39,6 +42,10 @@ std::vector<std::string> ProgramHeader(const std::string& listing, const std::st
   return {};
 }
 
+uint64_t Hex(const std::string& field) {
+  return std::stoull(field, nullptr, 16);
+}
+
 TEST(InstallerImage, IsHardenedLikeADistributionProgram) {
   EXPECT_NE(Readelf({"-h"}).out.find("Type:                              DYN "), std::string::npos)
       << "not position-independent";
@@ -48,7 +55,7 @@ TEST(InstallerImage, IsHardenedLikeADistributionProgram) {
   ASSERT_GE(relro.size(), 6u) << segments;
   // The loader protects whole pages only: the read-only-after-relocation
   // part must end on a page boundary, or its tail (the GOT) stays writable.
-  const uint64_t relroEnd = std::stoull(relro[2], nullptr, 16) + std::stoull(relro[5], nullptr, 16);
+  const uint64_t relroEnd = Hex(relro[2]) + Hex(relro[5]);
   EXPECT_EQ(relroEnd % 4096, 0u) << segments;
   const auto stack = ProgramHeader(segments, "GNU_STACK");
   ASSERT_GE(stack.size(), 7u) << segments;
@@ -64,6 +71,80 @@ TEST(InstallerImage, IsHardenedLikeADistributionProgram) {
   const std::string symbols = Readelf({"--use-dynamic", "-s"}).out;
   EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << symbols;
   EXPECT_TRUE(std::regex_search(symbols, std::regex(R"(__\w+_chk\b)"))) << symbols;
+
+  // Stack-clash protection: large frames probe each page as they grow
+  // (or qword [rsp], 0).
+  EXPECT_NE(ReadFile(BinPath("twinstall")).find(std::string("\x48\x83\x0c\x24\x00", 5)),
+            std::string::npos)
+      << "no stack probes";
+}
+
+// The file holds the segments back to back: no page of zero bytes in front
+// of the data that is made read-only after relocation, nor behind it.
+TEST(InstallerImage, SegmentsFollowEachOtherInTheFile) {
+  const std::string segments = Readelf({"-l"}).out;
+  std::istringstream lines(segments);
+  uint64_t end = 0;
+  int loads = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string type, offset, address, physical, fileSize;
+    if (!(fields >> type >> offset >> address >> physical >> fileSize) || type != "LOAD") continue;
+    if (loads++ > 0) {
+      EXPECT_LT(Hex(offset) - end, 16u) << "padding in front of\n" << line;
+    }
+    end = Hex(offset) + Hex(fileSize);
+  }
+  EXPECT_GE(loads, 2) << segments;
+  EXPECT_EQ(ReadFile(BinPath("twinstall")).size(), end);
+}
+
+// At run time the loader has made the whole read-only-after-relocation
+// range read-only (it protects whole pages only, rounding down): no page of
+// it, the global offset table included, is writable while the installer
+// runs.
+class RunningInstaller : public twtest::InstallerTest {};
+
+TEST_F(RunningInstaller, RelocatedDataIsReadOnly) {
+  const std::string path = start + "/TW152OS2.EXE";
+  const auto relro = ProgramHeader(Readelf({"-l"}, path).out, "GNU_RELRO");
+  ASSERT_GE(relro.size(), 6u);
+  Launch();
+  ASSERT_TRUE(session.WaitForText("Press any key to begin installation procedure"))
+      << session.ScreenDump();
+
+  // /proc/PID/maps lines: start-end perms offset device inode path. The
+  // image's first mapping (file offset 0) is its load address.
+  std::ifstream maps("/proc/" + std::to_string(session.Pid()) + "/maps");
+  struct Mapping {
+    uint64_t start, end;
+    std::string perms, line;
+  };
+  std::vector<Mapping> mappings;
+  uint64_t base = 0;
+  bool found = false;
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, file;
+    fields >> range >> perms >> offset >> device >> inode >> file;
+    const size_t dash = range.find('-');
+    Mapping m{Hex(range.substr(0, dash)), Hex(range.substr(dash + 1)), perms, line};
+    if (!found && file == path && Hex(offset) == 0) {
+      base = m.start;
+      found = true;
+    }
+    mappings.push_back(m);
+  }
+  ASSERT_TRUE(found) << "the installer's mappings not found";
+
+  const uint64_t from = base + Hex(relro[2]), to = from + Hex(relro[5]);
+  uint64_t covered = 0;
+  for (const Mapping& m : mappings) {
+    if (m.end <= from || m.start >= to) continue;
+    EXPECT_EQ(m.perms[1], '-') << "writable: " << m.line;
+    covered += std::min(m.end, to) - std::max(m.start, from);
+  }
+  EXPECT_EQ(covered, to - from);
 }
 
 TEST(InstallerImage, CarriesTheKeyBlockAtItsFixedOffset) {

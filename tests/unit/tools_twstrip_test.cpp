@@ -49,6 +49,11 @@ TEST_F(TwstripTest, StrippedProgramRunsAsBefore) {
   EXPECT_EQ(stripped.size(), SegmentsEnd(stripped));
   EXPECT_LT(stripped.size(), fs::file_size(original));
 
+  // The line it prints, for the build's log, gives the stripped length.
+  EXPECT_NE(strip.out.find(": " + std::to_string(stripped.size()) + " bytes = headers "),
+            std::string::npos)
+      << strip.out;
+
   auto before = twtest::RunProgram({.argv = {original}});
   auto after = twtest::RunProgram({.argv = {copy}});
   EXPECT_EQ(after.exitCode, before.exitCode);

@@ -30,7 +30,7 @@ int RunCheckImage(const std::string& image) {
       return Fail(image + ": the key block is not in place at offset " +
                   std::to_string(kKeyBlockOffset) + ": image byte " +
                   std::to_string(kKeyBlockOffset + i) + " is " + Hex(found) + ", the block has " +
-                  Hex(kKeyBlock.bytes[i]) + " (is the image linked with key_block.ld?)");
+                  Hex(kKeyBlock.bytes[i]) + " (is the image linked with image.ld?)");
     }
   }
   std::printf("%s: key block in place at %d..%d, no key byte 00\n", image.c_str(), kKeyBlockOffset,

@@ -2,50 +2,31 @@
 // executable, and the bytes only it refers to (.shstrtab, .comment), so the
 // installer image is shorter.
 //
-//   twstrip IMAGE   rewrite IMAGE in place
+//   twstrip IMAGE   rewrite IMAGE in place, and print what its bytes are
 //
 // Only the program headers matter when a program is loaded and run; section
 // headers serve linkers and debuggers. The file is cut after the last byte
 // that a program header covers, and the ELF header's section table fields
-// are cleared, so `readelf -l` still reads the result.
+// are cleared, so `readelf -l` still reads the result. The line it prints
+// (read from the section headers before they go) shows the build what each
+// part of the image costs.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
+
+#include "elf64.h"
+#include "makeup.h"
+
+using namespace elf64;
 
 namespace {
 
-// ELF64 header fields (offset, width).
-constexpr size_t kPhOff = 0x20;      // 8: program header table offset
-constexpr size_t kShOff = 0x28;      // 8: section header table offset
-constexpr size_t kEhSize = 0x34;     // 2: size of this header
-constexpr size_t kPhEntSize = 0x36;  // 2: program header size
-constexpr size_t kPhNum = 0x38;      // 2: program header count
-constexpr size_t kShEntSize = 0x3A;  // 2: section header size
-constexpr size_t kShNum = 0x3C;      // 2: section header count
-constexpr size_t kShStrNdx = 0x3E;   // 2: section name table index
-constexpr size_t kHeaderSize = 0x40;
-
-// Program header fields.
-constexpr size_t kPOffset = 0x08;  // 8: file offset of the segment
-constexpr size_t kPFileSz = 0x20;  // 8: its size in the file
-constexpr size_t kProgramHeaderSize = 0x38;
-
-uint64_t Read(const std::vector<uint8_t>& b, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | b[at + i];
-  return value;
-}
-
 void Clear(std::vector<uint8_t>& b, size_t at, int width) {
   std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), width, 0);
-}
-
-bool IsElf64Le(const std::vector<uint8_t>& b) {
-  static constexpr uint8_t kMagic[] = {0x7F, 'E', 'L', 'F', 2 /* 64-bit */, 1 /* LE */};
-  return b.size() >= kHeaderSize && std::equal(std::begin(kMagic), std::end(kMagic), b.begin());
 }
 
 // The end of the last byte the ELF header and the program headers cover, or
@@ -89,6 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "twstrip: %s is not a 64-bit little-endian ELF executable\n", path);
     return 1;
   }
+  const std::string makeup = DescribeMakeup(image, end);
   image.resize(end);
   Clear(image, kShOff, 8);
   Clear(image, kShEntSize, 2);
@@ -101,5 +83,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "twstrip: cannot write %s\n", path);
     return 1;
   }
+  std::printf("%s: %s\n", path, makeup.c_str());
   return 0;
 }
