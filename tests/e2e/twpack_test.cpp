@@ -166,6 +166,11 @@ const PackRefusal kPackRefusals[] = {
        fs::create_symlink("/proc/self/mem", release + "/TWHELP.IDX");  // reads fail with EIO
      },
      "TWHELP.IDX: Input/output error"},
+    {"two spellings of a release file",
+     [](const twtest::TempDir&, std::string&, std::string& release) {
+       WriteFile(release + "/tw.exe", "another TW.EXE");
+     },
+     "release file TW.EXE is ambiguous in "},
     {"release directory missing",
      [](const twtest::TempDir& dir, std::string&, std::string& release) {
        release = dir / "nowhere";

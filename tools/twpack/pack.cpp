@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -23,28 +24,23 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// The regular file in `dir` called `name` without regard to case; an exact
-// spelling wins over other spellings. Two other spellings and no exact one
-// are ambiguous, and refused rather than guessed. A match that is not a
-// regular file (a directory, a FIFO) is named in the refusal.
+// The regular file in `dir` called `name` without regard to case. Two
+// spellings of it (TW.EXE beside tw.exe) are ambiguous, and refused rather
+// than guessed. A match that is not a regular file (a directory, a FIFO) is
+// named in the refusal.
 bool FindReleaseFile(const fs::path& dir, const std::string& name, fs::path& found,
                      std::string& error) {
   std::error_code ec;
   std::vector<fs::path> matches;
   fs::path irregular;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string host = it->path().filename().string();
-    if (Upper(host) != name) continue;
+    if (Upper(it->path().filename().string()) != name) continue;
     std::error_code statError;
-    if (!fs::is_regular_file(it->path(), statError)) {
+    if (fs::is_regular_file(it->path(), statError)) {
+      matches.push_back(it->path());
+    } else {
       irregular = it->path();
-      continue;
     }
-    if (host == name) {
-      found = it->path();
-      return true;
-    }
-    matches.push_back(it->path());
   }
   if (ec) {
     error = dir.string() + ": " + ec.message();
@@ -53,6 +49,7 @@ bool FindReleaseFile(const fs::path& dir, const std::string& name, fs::path& fou
   } else if (matches.empty()) {
     error = "release file " + name + " not found in " + dir.string();
   } else if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
     error = "release file " + name + " is ambiguous in " + dir.string() + " (" +
             matches[0].filename().string() + ", " + matches[1].filename().string() + ")";
   } else {
