@@ -301,5 +301,69 @@ TEST_F(InstallRoad, StartDriveTooSmall) {
   EXPECT_FALSE(session.ScreenContains("INSTALLATION"));
 }
 
+// The disk-space rule with the free space given by the free_space shim, as if
+// a drive of that size were mounted on the directory checked. An old TW.EXE
+// there is credited with its size.
+struct DiskSpaceRow {
+  const char* name;
+  bool atStart;      // the start-up check in the start directory, else the one
+                     // on the install-directory screen in the target
+  int64_t oldBytes;  // size of the old TW.EXE in that directory; 0: none
+  int64_t (*available)(int64_t required);  // free space plus the old file
+  const char* kilobytes;                   // the figure the line names; nullptr: the rule holds
+};
+
+const DiskSpaceRow kDiskSpaceRows[] = {
+    {"StartShortBy100k", true, 0, [](int64_t r) { return (r / 1024 - 100) * 1024; }, "100"},
+    // One byte short within the same kilobyte count still ends the run.
+    {"StartOneByteShortReads0k", true, 0, [](int64_t r) { return r - 1; }, "0"},
+    {"StartExactlyEnoughWithTheOldFile", true, 5000, [](int64_t r) { return r; }, nullptr},
+    {"TargetExactlyEnoughWithTheOldFile", false, 5000, [](int64_t r) { return r; }, nullptr},
+    {"TargetShortBy3kWithTheOldFile", false, 5000, [](int64_t r) { return (r / 1024 - 3) * 1024; },
+     "3"},
+};
+
+class DiskSpace : public InstallerTest, public ::testing::WithParamInterface<DiskSpaceRow> {};
+
+TEST_P(DiskSpace, FreeSpaceAndOldFilesAgainstTheInstaller) {
+  const DiskSpaceRow& row = GetParam();
+  const int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
+  const int64_t available = row.available(required);
+  if (row.kilobytes != nullptr && std::string_view(row.kilobytes) == "0" && required % 1024 == 0)
+    GTEST_SKIP() << "the installer file plus 64 KiB is a whole number of kilobytes here, so no "
+                    "shortfall rounds to 0k";
+  const std::string dir = row.atStart ? start : temp / "tw";
+  fs::create_directories(dir);
+  if (row.oldBytes > 0) WriteFile(dir + "/TW.EXE", std::string(row.oldBytes, 'o'));
+  const auto before = Snapshot(dir);
+  Launch({{"LD_PRELOAD", ShimPath("free_space")},
+          {"TWTEST_FREE_BYTES", std::to_string(available - row.oldBytes)},
+          {"TWTEST_FREE_UNDER", dir}});
+  if (!row.atStart) RunTo(dir);
+
+  if (row.kilobytes == nullptr) {
+    if (row.atStart) {
+      EXPECT_TRUE(session.WaitForText("Quorvale Edition")) << session.ScreenDump();
+    } else {
+      ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+      ExpectInstalled(dir);
+    }
+    return;
+  }
+  ASSERT_EQ(session.WaitExit(), 200) << session.ScreenDump();
+  const std::string line =
+      std::string("Insufficient disk space, an additional ") + row.kilobytes + "k is required.";
+  // At start-up the line goes where the installer was started; on the
+  // install-directory screen the screen is cleared first. Either way it
+  // stands alone at the top-left, with the cursor shown.
+  EXPECT_EQ(session.Row(0), line + std::string(80 - line.size(), ' '));
+  for (int r = 1; r < kRows; ++r) EXPECT_EQ(session.Row(r), std::string(80, ' ')) << "row " << r;
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(Snapshot(dir), before) << "nothing is written or removed there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shim, DiskSpace, ::testing::ValuesIn(kDiskSpaceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace twtest

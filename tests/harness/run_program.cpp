@@ -69,6 +69,10 @@ std::string BinPath(std::string_view name) {
   return std::string(TW_BIN_DIR) + "/" + std::string(name);
 }
 
+std::string ShimPath(std::string_view name) {
+  return std::string(TW_SHIM_DIR) + "/" + std::string(name) + ".so";
+}
+
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
   if (options.argv.empty()) return result;

@@ -29,4 +29,8 @@ RunResult RunProgram(const RunOptions& options);
 // Full path of a program the build made (tools, test programs, twinstall).
 std::string BinPath(std::string_view name);
 
+// Full path of a library from tests/shims, to preload into a program a test
+// starts: setEnv = {{"LD_PRELOAD", ShimPath("free_space")}}.
+std::string ShimPath(std::string_view name);
+
 }  // namespace twtest

@@ -131,6 +131,7 @@ TEST(DiskSpace, Arithmetic) {
   } cases[] = {
       {1000000, 2028138 + kDiskReserve, false, 1068},
       {2093600, 2093674, false, 0},  // same kilobyte count, still too little
+      {2093032, 2093674, false, 1},  // 642 bytes short, across a kilobyte boundary
       {2093674, 2093674, true, 0},
       {2093675, 2093674, true, 0},
       // A clamped 2 GiB free space plus old files must not wrap around.
