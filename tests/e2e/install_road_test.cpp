@@ -160,6 +160,14 @@ TEST_F(Upgrade, ExportsArchivesReplacesAndTellsHowToStart) {
   EXPECT_EQ(ReadFile(target + "/TWNL.AUT"), "nodes");
   EXPECT_TRUE(session.ScreenContains("--- NOTE: NODELIST.AUT renamed to TWNL.AUT"));
 
+  // The status line covers the export line, in the frame's cyan on black.
+  EXPECT_EQ(session.Text(5, 0, 53), "│    The software is being upgraded to version 1.52. ");
+  for (int col = 5; col < 52; ++col) {
+    const Cell cell = session.CellAt(5, col);
+    EXPECT_EQ(DosAttribute(cell), 0x03) << "column " << col;
+    EXPECT_FALSE(cell.bold || cell.reverse || cell.blink) << "column " << col;
+  }
+
   EXPECT_EQ(session.Text(21, 0, 56), "Upgrade to 1.52 is complete.  Type \"TW\" to run Tarnwick.");
   EXPECT_EQ(DosAttribute(session.CellAt(21, 36)), 0x0E);  // "TW" in yellow
   EXPECT_EQ(DosAttribute(session.CellAt(21, 40)), 0x0F);

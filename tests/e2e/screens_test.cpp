@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <random>
 
-#include "dialogs/edition_texts.h"
 #include "harness/run_program.h"
 #include "installer_fixture.h"
 #include "integrity/lanes.h"
-#include "platform/terminal/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -20,14 +18,43 @@ namespace {
 
 using TitleScreen = InstallerTest;
 
-// A stored panel text as the terminal shows it.
-std::string Shown(const PString& text) {
-  std::string utf8;
-  for (int i = 0; i < text.len; ++i) {
-    char bytes[3];
-    utf8.append(bytes, static_cast<size_t>(Cp437ToUtf8(static_cast<uint8_t>(text[i]), bytes)));
-  }
-  return utf8;
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The panel's texts as a user sees them, with their attributes: the banner
+// in blue on grey (71h), its second row shown twice and line A in black on
+// grey (70h) over its sixth; the edition and version lines padded and
+// centred in the banner's colours; the credits and line B in black on grey.
+struct PanelText {
+  int row, col;
+  std::string text;
+  uint8_t attribute;
+};
+const PanelText kPanelTexts[] = {
+    {5, 10, Repeat("▄", 60), 0x71},
+    {6, 10, Repeat("░▒", 29), 0x71},
+    {7, 10, "              T A R N W I C K    M A I L E R              ", 0x71},
+    {8, 10, Repeat("░▒", 29), 0x71},
+    {9, 10, "       the dependable link between bulletin boards        ", 0x71},
+    {10, 10, Repeat("─", 20), 0x71},
+    {10, 30, "Electronic Mail Relay", 0x70},
+    {10, 51, Repeat("─", 17), 0x71},
+    {11, 10, Repeat("▀", 58), 0x71},
+    {12, 20, "            Quorvale Edition            ", 0x71},
+    {13, 15, "       Single-line 1.52 (OS/2) / 1 March '93      ", 0x71},
+    {15, 24, "Copyright 1993 Vantrell Software", 0x70},
+    {16, 17, "Async serial I/O by Quillmoor Comms Library 2.4", 0x70},
+    {17, 31, "An evaluation copy.", 0x70},
+};
+
+// Characters, not bytes.
+int Cells(const std::string& utf8) {
+  int n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
 
 // The foreground colours of the title fill's first rows, which the panel
@@ -54,23 +81,13 @@ TEST_F(TitleScreen, FillPromptAndPanel) {
   // The panel: a grey block with a double-lined frame, and its texts.
   EXPECT_EQ(session.Text(3, 5, 3), "╒══");
   EXPECT_EQ(session.Text(19, 73, 1), "╛");
-  EXPECT_EQ(session.Text(12, 32, 16), "Quorvale Edition");
-  EXPECT_EQ(DosAttribute(session.CellAt(12, 32)), 0x71);
-  EXPECT_EQ(session.Text(13, 22, 37), "Single-line 1.52 (OS/2) / 1 March '93");
-  // Banner rows 6 to 12 (0-based 5 to 11) show stored rows 1, 2, 3, 2, 4, 5, 6;
-  // line A stands over the sixth.
-  for (int n = 1; n <= 7; ++n) {
-    if (n == 6) continue;
-    EXPECT_EQ(session.Text(n + 4, 10, BannerRow(n).len), Shown(BannerRow(n))) << "banner " << n;
-    EXPECT_EQ(DosAttribute(session.CellAt(n + 4, 10)), 0x71) << "banner " << n;
+  for (const PanelText& t : kPanelTexts) {
+    const int n = Cells(t.text);
+    EXPECT_EQ(session.Text(t.row, t.col, n), t.text) << "row " << t.row;
+    for (int col = t.col; col < t.col + n; ++col)
+      EXPECT_EQ(DosAttribute(session.CellAt(t.row, col)), t.attribute)
+          << "row " << t.row << " column " << col;
   }
-  EXPECT_EQ(BannerRow(2) == BannerRow(4), true);
-  EXPECT_EQ(session.Text(10, 30, 21), Shown(LineA()));
-  EXPECT_EQ(DosAttribute(session.CellAt(10, 30)), 0x70);
-  EXPECT_EQ(session.Text(15, 24, 32), kMakerCredit);
-  EXPECT_EQ(session.Text(16, 17, 47), kSerialCredit);
-  EXPECT_EQ(session.Text(17, 31, 19), Shown(LineB()));
-  EXPECT_EQ(DosAttribute(session.CellAt(17, 31)), 0x70);
 
   // Every run shows the same pattern.
   std::vector<int> first = TitleColours(session);
@@ -164,6 +181,12 @@ TEST_F(ReleaseScreen, CleansTheDirectoryAndReportsAMissingArchive) {
   EXPECT_EQ(state.substr(0, state.find('\r')), shown);
 }
 
+void ChangeByte(const std::string& path, uintmax_t offset) {
+  std::string bytes = ReadFile(path);
+  bytes[offset] = static_cast<char>(bytes[offset] ^ 0x55);
+  WriteFile(path, bytes);
+}
+
 // Runs to the integrity test with the archive in the start directory.
 class IntegrityScreen : public InstallerTest {
  protected:
@@ -174,11 +197,7 @@ class IntegrityScreen : public InstallerTest {
     ASSERT_TRUE(session.WaitForText("DIRECTORY CONTAINING RELEASE"));
     session.Send(keys::kF10);
   }
-  void ChangeArchiveByte(uintmax_t offset) {
-    std::string bytes = ReadFile(start + "/TW152OS2.ZIP");
-    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x55);
-    WriteFile(start + "/TW152OS2.ZIP", bytes);
-  }
+  void ChangeArchiveByte(uintmax_t offset) { ChangeByte(start + "/TW152OS2.ZIP", offset); }
 };
 
 TEST_F(IntegrityScreen, SealedArchivePassesWithoutWarning) {
@@ -213,23 +232,31 @@ TEST_F(IntegrityScreen, EscOnTheWarningCancels) {
   EXPECT_EQ(session.Row(0).substr(0, 32), "Tarnwick installation cancelled.");
 }
 
-TEST_F(IntegrityScreen, ByteSkippedByOneLaneStillFails) {
-  ChangeArchiveByte(255);  // the 256th byte of a chunk: the first lane leaves it out
+// Each row spoils the release archive in its own way.
+struct SpoiltArchive {
+  const char* name;
+  void (*spoil)(const std::string& archive);
+};
+
+const SpoiltArchive kSpoiltArchives[] = {
+    // The 256th byte of a chunk: the first lane leaves it out.
+    {"ByteSkippedByOneLane", [](const std::string& archive) { ChangeByte(archive, 255); }},
+    // Cannot be opened for read/write.
+    {"Unreadable", [](const std::string& archive) { chmod(archive.c_str(), 0444); }},
+    {"TooShort", [](const std::string& archive) { WriteFile(archive, "PK\x05\x06 short"); }},
+};
+
+class SpoiltArchiveTest : public IntegrityScreen,
+                          public ::testing::WithParamInterface<SpoiltArchive> {};
+
+TEST_P(SpoiltArchiveTest, FailsWithTheWarning) {
+  GetParam().spoil(start + "/TW152OS2.ZIP");
   StartTest();
   EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
 }
 
-TEST_F(IntegrityScreen, UnreadableArchiveFails) {
-  chmod((start + "/TW152OS2.ZIP").c_str(), 0444);  // cannot be opened for read/write
-  StartTest();
-  EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
-}
-
-TEST_F(IntegrityScreen, TooShortArchiveFails) {
-  WriteFile(start + "/TW152OS2.ZIP", "PK\x05\x06 short");
-  StartTest();
-  EXPECT_TRUE(session.WaitForText("WARNING!", 15000)) << session.ScreenDump();
-}
+INSTANTIATE_TEST_SUITE_P(Archive, SpoiltArchiveTest, ::testing::ValuesIn(kSpoiltArchives),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An archive of `size` random bytes whose trailer stores `stored` as its
 // length and the lanes over its first `covered` bytes.

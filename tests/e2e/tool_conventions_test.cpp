@@ -2,9 +2,11 @@
 // output with exit code 0, a version line, usage errors on standard error
 // with exit code 2, and refusals that do not depend on who runs them.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -101,10 +103,38 @@ TEST(ToolConventions, DoubleDashEndsTheOptions) {
   ExpectRefusal(r, "twseal", "--version", "No such file or directory");
 }
 
-// The rule under test is the permission check itself, which root bypasses.
+// The rule under test is the permission check itself, which root bypasses:
+// as root the tools run as the unprivileged user nobody, from copies where
+// that user can reach them.
 TEST(ToolConventions, UnreadableFilesAreRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
   TempDir temp;
+  std::vector<std::string> asUser;  // runs what follows as an unprivileged user
+  std::string bin = TW_BIN_DIR;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0)
+      GTEST_SKIP() << "root reads a file whatever its mode, and there is no user nobody to run "
+                      "the tools as";
+    asUser = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+              "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    bin = temp / "bin";
+    std::filesystem::create_directory(bin);
+    for (const char* tool : {"twpack", "twseal"})
+      std::filesystem::copy_file(BinPath(tool), bin + "/" + tool);
+    std::vector<std::string> probe = asUser;
+    probe.insert(probe.end(), {bin + "/twpack", "--version"});
+    RunResult r = RunProgram({.argv = probe});
+    if (r.exitCode != 0)
+      GTEST_SKIP() << "root reads a file whatever its mode, and nobody cannot run the tools in "
+                   << bin << " here (exit " << r.exitCode << "): " << r.err;
+  }
+  auto run = [&](const std::string& tool, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = asUser;
+    argv.push_back(bin + "/" + tool);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram({.argv = argv});
+  };
   const std::string path = temp / "locked";
   ASSERT_TRUE(WriteFile(path, RandomBytes(50000, 1)));
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
@@ -112,9 +142,9 @@ TEST(ToolConventions, UnreadableFilesAreRefused) {
   for (const auto& [tool, command] : {std::pair{"twpack", "list"}, std::pair{"twpack", "verify"},
                                       std::pair{"twseal", "seal"}, std::pair{"twseal", "check"}}) {
     SCOPED_TRACE(std::string(tool) + " " + command);
-    ExpectRefusal(RunTool(tool, {command, path}), tool, path, "Permission denied");
+    ExpectRefusal(run(tool, {command, path}), tool, path, "Permission denied");
   }
-  ExpectRefusal(RunTool("twpack", {"pack", path, temp / "rel", temp / "out"}), "twpack", path,
+  ExpectRefusal(run("twpack", {"pack", path, temp / "rel", temp / "out"}), "twpack", path,
                 "Permission denied");
   EXPECT_EQ(StateOf(path), before);
 }

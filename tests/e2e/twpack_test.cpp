@@ -15,6 +15,7 @@
 #include "harness/pty_session.h"
 #include "harness/run_program.h"
 #include "harness/temp_files.h"
+#include "harness/test_names.h"
 #include "payload/release_layout.h"
 
 namespace {
@@ -191,7 +192,8 @@ TEST_P(TwpackRefusal, SaysWhyAndLeavesNoOutput) {
   EXPECT_EQ(Names(temp.path()).find("TW152OS2"), std::string::npos) << Names(temp.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack, TwpackRefusal, ::testing::ValuesIn(kPackRefusals));
+INSTANTIATE_TEST_SUITE_P(Pack, TwpackRefusal, ::testing::ValuesIn(kPackRefusals),
+                         [](const auto& info) { return twtest::CaseName(info.param.what); });
 
 // verify names the first rule a damaged file breaks.
 TEST_F(TwpackTest, VerifyFlagsDamagedFiles) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "harness/test_names.h"
 #include "platform/kit.h"
 #include "screen/attributes.h"
 #include "screen/cells.h"
@@ -61,6 +62,7 @@ const EditCase kCases[] = {
     {"Ins then Left ends inserting", 5, "abc", kEnd + kIns + kLeft + "x" + kEnter, "abx  ", 3},
     {"Ins then Right ends inserting", 5, "abc", kIns + kRight + "x" + kEnter, "axc  ", 2},
     {"Ins twice stays on", 5, "abc", kIns + kIns + "x" + kEnter, "xabc ", 1},
+    {"Ins then Del ends inserting", 5, "abc", kIns + kDel + "x" + kEnter, "xc   ", 1},
     {"Home after typing overwrites the first cell", 5, "", "ab" + kHome + "x" + kEnter, "xb   ", 1},
     {"Backspace right after Home does nothing", 5, "", "ab" + kHome + kBs + kEnter, "ab   ", 0},
     {"End on a full value goes to the last cell", 5, "abcde", kEnd + kEnter, "abcde", 4},
@@ -95,7 +97,8 @@ TEST_P(FieldEditorKeys, EndWithTheCellsTheCursorAndTheExitKey) {
   EXPECT_FALSE(KeyboardHasByte()) << c.story << ": editing ended on the last key";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stories, FieldEditorKeys, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Stories, FieldEditorKeys, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return twtest::CaseName(info.param.story); });
 
 struct ExitCase {
   const char* keys;
@@ -116,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(EveryExitKey, FieldEditorExits,
                                            ExitCase{"\x1BOP", 187}, ExitCase{"\x1B[20~", 195},
                                            ExitCase{"\x1B[21~", 196}, ExitCase{"\x1B[A", 200},
                                            ExitCase{"\x1B[5~", 201}, ExitCase{"\x1B[B", 208},
-                                           ExitCase{"\x1B[6~", 209}));
+                                           ExitCase{"\x1B[6~", 209}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 // A directory field of 56 cells returns all of them, trailing blanks too.
 TEST_F(FieldEditor, FieldShowsTheCallersAttributeAndHidesTheCursor) {
