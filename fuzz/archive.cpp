@@ -1,6 +1,7 @@
 // The release archive test's parts: the trailer, hex parsing, the window
 // rule and the four lanes, each against plain code written here (the lanes
-// against a bit-by-bit CRC), and the installer's own pass over a real file.
+// against a CRC table built here bit by bit), and the installer's own pass
+// over the archive as a file (kept in memory, platform/memory).
 //
 // Input:
 //   byte 0        flags: kSeal writes a trailer for the archive, kLowerCase
@@ -21,6 +22,7 @@
 #include "integrity/lanes.h"
 #include "integrity/release_checksums.h"
 #include "platform/dos_file.h"
+#include "platform/memory/memory_files.h"
 #include "platform/video.h"
 
 namespace {
@@ -38,23 +40,51 @@ uint16_t BitCrc(uint16_t crc, uint8_t byte) {
   return crc;
 }
 
-// The four lanes over the first `covered` bytes, in chunks of 16384 from
-// offset 0: in each chunk, positions i = 1.. with i mod 256 equal to the
-// lane's skip are left out, and the mask is applied at the chunk's end.
-std::vector<uint16_t> PlainLanes(const std::vector<uint8_t>& data, int64_t covered) {
-  std::vector<uint16_t> lanes;
-  for (const LaneConstants& lane : kLanes) {
-    uint16_t value = lane.initial;
-    for (int64_t chunk = 0; chunk < covered; chunk += 16384) {
-      const int64_t n = std::min<int64_t>(16384, covered - chunk);
-      for (int64_t i = 1; i <= n; ++i) {
-        if (i % 256 != lane.skip) value = BitCrc(value, data[chunk + i - 1]);
-      }
-      value ^= lane.mask;
+// The same a byte at a time: the register after each (register, byte) pair
+// is the entry for the register's high byte xor the byte, found bit by bit,
+// xor the register's low byte moved up (checked against BitCrc for a spread
+// of registers and bytes as the table is made).
+struct ByteSteps {
+  uint16_t after[256];
+};
+ByteSteps MakeByteSteps() {
+  ByteSteps t;
+  for (int i = 0; i < 256; ++i) t.after[i] = BitCrc(0, static_cast<uint8_t>(i));
+  for (uint32_t crc = 0; crc <= 0xFFFF; crc += 0x0101) {
+    for (int b = 0; b < 256; b += 17) {
+      const uint16_t byTable = static_cast<uint16_t>(t.after[(crc >> 8) ^ b] ^ (crc << 8));
+      FUZZ_CHECK(byTable == BitCrc(static_cast<uint16_t>(crc), static_cast<uint8_t>(b)),
+                 "the harness's byte table");
     }
-    lanes.push_back(value);
   }
-  return lanes;
+  return t;
+}
+const ByteSteps kSteps = MakeByteSteps();
+
+// The four lanes over the first `covered` bytes, in chunks of 16384 from
+// offset 0: in each chunk, positions i = 1.. with i mod 256 equal to a
+// lane's skip are left out of that lane, and the masks are applied at the
+// chunk's end. All four in one pass, each byte loaded once; and outside the
+// sanitizers and coverage, which took a third of the target's time here, in
+// a loop that is not under test and reads no further than `covered`, which
+// never exceeds the data's size.
+[[clang::no_sanitize("address", "undefined", "coverage")]] std::vector<uint16_t> PlainLanes(
+    const std::vector<uint8_t>& data, int64_t covered) {
+  const uint8_t* bytes = data.data();
+  uint16_t value[kLaneCount];
+  for (int k = 0; k < kLaneCount; ++k) value[k] = kLanes[k].initial;
+  for (int64_t chunk = 0; chunk < covered; chunk += 16384) {
+    const int64_t n = std::min<int64_t>(16384, covered - chunk);
+    for (int64_t i = 1; i <= n; ++i) {
+      const uint8_t byte = bytes[chunk + i - 1];
+      for (int k = 0; k < kLaneCount; ++k) {
+        if (i % 256 != kLanes[k].skip)
+          value[k] = static_cast<uint16_t>(kSteps.after[(value[k] >> 8) ^ byte] ^ (value[k] << 8));
+      }
+    }
+    for (int k = 0; k < kLaneCount; ++k) value[k] ^= kLanes[k].mask;
+  }
+  return std::vector<uint16_t>(value, value + kLaneCount);
 }
 
 // A digit's value: its code minus 48 up to '9'; otherwise its code, a to z
@@ -94,7 +124,7 @@ int32_t Le32(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = fuzz::ScratchDir() + "/TW152OS2.ZIP";
+  constexpr const char* path = "TW152OS2.ZIP";
   if (size < 13) return 0;
   const uint8_t flags = data[0];
   const int32_t length = (data[1] | data[2] << 8) % 36000;
@@ -107,9 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ApplyCoveredWindow(anyCovered, anySize) == PlainWindow(anyCovered, anySize),
              std::to_string(anyCovered) + " in " + std::to_string(anySize));
 
-  std::vector<uint8_t> archive(static_cast<size_t>(length), 0);
+  // Kept from input to input: fresh memory each time cost page faults.
+  static std::vector<uint8_t> archive;
+  archive.assign(static_cast<size_t>(length), 0);
   if (size > 13) {
-    for (int32_t i = 0; i < length; ++i) archive[i] = data[13 + i % (size - 13)];
+    for (size_t at = 0; at < archive.size(); at += size - 13)
+      memcpy(archive.data() + at, data + 13, std::min(size - 13, archive.size() - at));
   }
 
   // Hex parsing of any bytes, any length up to 12.
@@ -166,14 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(value == plainLanes[k], "UpdateLane " + std::to_string(k));
   }
-  FUZZ_CHECK(fuzz::WriteFile(path, archive.data(), archive.size()), path);
+  MemoryFilePut(path, archive.data(), archive.size());
   for (size_t i = 0; i < sizeof VideoMemory; ++i) VideoMemory[i] = static_cast<uint8_t>(i * 13);
-  const std::vector<uint8_t> screen(VideoMemory, VideoMemory + sizeof VideoMemory);
-  const int16_t handle = DosOpen(path.c_str());
+  static uint8_t screen[sizeof VideoMemory];
+  memcpy(screen, VideoMemory, sizeof VideoMemory);
+  const int16_t handle = DosOpen(path);
   FUZZ_CHECK(handle >= 0, path);
   uint16_t fromFile[kLaneCount];
   ComputeReleaseChecksums(handle, static_cast<int32_t>(covered), fromFile);
   DosClose(handle);
+  FUZZ_CHECK(MemoryOpenHandles() == 0, "the archive left open");
+  MemoryFilesClear();  // what an input allocates it frees, or libFuzzer looks for leaks
   for (int k = 0; k < kLaneCount; ++k) FUZZ_CHECK(fromFile[k] == plainLanes[k], "from the file");
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {

@@ -17,9 +17,7 @@
 // characters alone; typed characters alone overwrite the field from its start.
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/kit.h"
@@ -80,20 +78,28 @@ constexpr KeyForm kExtended[] = {
 };
 
 struct Key {
-  std::string bytes;
+  const char* bytes;  // as the terminal sends it
+  uint8_t len;
   uint8_t code;
-  bool settle;  // a lone ESC: settled at once, as after the terminal's pause
 };
+
+// The bytes below 80h as one-byte strings, for keys that are one byte.
+constexpr struct Singles {
+  char byte[128];
+  constexpr Singles() : byte() {
+    for (int i = 0; i < 128; ++i) byte[i] = static_cast<char>(i);
+  }
+} kSingles;
 
 Key FromByte(uint8_t b) {
   if (b >= 0x80) {
     const KeyForm& form = kExtended[(b - 0x80) % std::size(kExtended)];
-    return {form.bytes, form.code, false};
+    return {form.bytes, static_cast<uint8_t>(strlen(form.bytes)), form.code};
   }
-  if (b == 0x1B) return {"\x1B", kKeyEsc, true};
-  if (b == 0x7F) return {"\x7F", kKeyBackspace, false};
-  if (b == 0x00) return {std::string(1, '\0'), 128 + 0x03, false};  // Ctrl-@
-  return {std::string(1, static_cast<char>(b)), b, false};
+  uint8_t code = b;
+  if (b == 0x7F) code = kKeyBackspace;
+  if (b == 0x00) code = 128 + 0x03;     // Ctrl-@
+  return {&kSingles.byte[b], 1, code};  // 1Bh is the ESC key, settled below
 }
 
 bool EndsEditing(uint8_t k) {
@@ -106,22 +112,35 @@ bool Types(uint8_t k) {
 }
 
 // Queues the keys as a terminal would send them, as much at a time as the
-// decoder takes.
-void TypeKeys(const std::vector<Key>& keys) {
-  std::string bytes;
-  for (const Key& k : keys) bytes += k.bytes;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    const int n = std::min<int>(KeyboardRoom(), static_cast<int>(bytes.size() - at));
+// decoder takes; then the terminal's pause, which settles a lone ESC.
+void TypeKeys(const Key* keys, size_t count) {
+  char bytes[40 * 8];
+  int len = 0;
+  for (size_t i = 0; i < count; ++i) {
+    memcpy(bytes + len, keys[i].bytes, keys[i].len);
+    len += keys[i].len;
+  }
+  int at = 0;
+  while (at < len) {
+    const int n = std::min(KeyboardRoom(), len - at);
     FUZZ_CHECK(n > 0, "the decoder takes no more input");
-    KeyboardFeed(bytes.data() + at, n);
-    at += static_cast<size_t>(n);
+    KeyboardFeed(bytes + at, n);
+    at += n;
   }
   KeyboardTimeout();
 }
 
 uint8_t& Cell(int row, int col) {
   return VideoMemory[(row * kScreenCols + col) * 2];
+}
+
+// Where video memory first differs from `before`, for a message.
+std::string FirstChange(const uint8_t* before) {
+  size_t at = 0;
+  while (at < sizeof VideoMemory && VideoMemory[at] == before[at]) ++at;
+  const size_t cell = at / 2;
+  return "row " + std::to_string(cell / kScreenCols) + " column " +
+         std::to_string(cell % kScreenCols);
 }
 
 }  // namespace
@@ -140,63 +159,65 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KitWindow(1, 1, 80, 25);
   KeyboardReset();
 
-  std::vector<Key> keys;
-  for (size_t i = 5; i < size; ++i) keys.push_back(FromByte(data[i]));
-  size_t next = 0;
-  while (next < keys.size()) {
-    std::vector<Key> part;
-    while (next < keys.size() && part.size() < 40) {
-      part.push_back(keys[next++]);
-      if (EndsEditing(part.back().code)) break;
+  // The field's cells are [fieldAt, fieldEnd) of video memory.
+  const size_t fieldAt = (row * kScreenCols + col) * 2, fieldEnd = fieldAt + 2 * w;
+  size_t next = 5;
+  while (next < size) {
+    Key part[41];
+    size_t count = 0;
+    while (next < size && count < 40) {
+      part[count++] = FromByte(data[next++]);
+      if (EndsEditing(part[count - 1].code)) break;
     }
-    if (!EndsEditing(part.back().code)) part.push_back({"\r", kKeyEnter, false});
+    if (!EndsEditing(part[count - 1].code)) part[count++] = {"\r", 1, kKeyEnter};
 
-    const std::vector<uint8_t> before(VideoMemory, VideoMemory + sizeof VideoMemory);
-    std::string field;
-    for (int i = 0; i < w; ++i) field += static_cast<char>(Cell(row, col + i));
-    TypeKeys(part);
+    static uint8_t before[sizeof VideoMemory];
+    memcpy(before, VideoMemory, sizeof VideoMemory);
+    char field[kScreenCols];
+    for (int i = 0; i < w; ++i) field[i] = static_cast<char>(Cell(row, col + i));
+    TypeKeys(part, count);
     PString text;
     uint8_t exitKey = 0;
     EditField(text, w, row, col, attr, exitKey);
 
-    FUZZ_CHECK(exitKey == part.back().code,
-               "ended by " + std::to_string(exitKey) + ", not " + std::to_string(part.back().code));
+    const uint8_t last = part[count - 1].code;
+    FUZZ_CHECK(exitKey == last,
+               "ended by " + std::to_string(exitKey) + ", not " + std::to_string(last));
     FUZZ_CHECK(!KeyboardHasByte(), "keys left over after the key that ended editing");
-    for (int r = 0; r < kScreenRows; ++r) {
-      for (int c = 0; c < kScreenCols; ++c) {
-        const size_t at = (r * kScreenCols + c) * 2;
-        if (r == row && c >= col && c < col + w) {
-          FUZZ_CHECK(VideoMemory[at + 1] == shown, "field attribute");
-        } else {
-          FUZZ_CHECK(VideoMemory[at] == before[at] && VideoMemory[at + 1] == before[at + 1],
-                     "cell outside the field at row " + std::to_string(r) + " column " +
-                         std::to_string(c));
-        }
-      }
+    FUZZ_CHECK(
+        memcmp(VideoMemory, before, fieldAt) == 0 &&
+            memcmp(VideoMemory + fieldEnd, before + fieldEnd, sizeof VideoMemory - fieldEnd) == 0,
+        "a cell outside the field changed at " + FirstChange(before));
+    char after[kScreenCols];
+    for (int i = 0; i < w; ++i) {
+      FUZZ_CHECK(VideoMemory[fieldAt + 2 * i + 1] == shown, "field attribute");
+      after[i] = static_cast<char>(Cell(row, col + i));
     }
-    std::string after;
-    for (int i = 0; i < w; ++i) after += static_cast<char>(Cell(row, col + i));
-    FUZZ_CHECK(text.len == w && memcmp(text.text, after.data(), w) == 0, "text is not the cells");
+    FUZZ_CHECK(text.len == w && memcmp(text.text, after, w) == 0, "text is not the cells");
 
-    std::set<char> allowed(field.begin(), field.end());
-    allowed.insert(' ');
+    bool allowed[256] = {};
+    for (int i = 0; i < w; ++i) allowed[static_cast<uint8_t>(field[i])] = true;
+    allowed[uint8_t{' '}] = true;
     bool edits = false, onlyTyping = true;
-    std::string typed;
-    for (size_t i = 0; i + 1 < part.size(); ++i) {
+    char typed[40];
+    int typedLen = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
       const uint8_t k = part[i].code;
       if (Types(k)) {
-        allowed.insert(static_cast<char>(k));
-        typed += static_cast<char>(k);
+        allowed[k] = true;
+        typed[typedLen++] = static_cast<char>(k);
       } else {
         onlyTyping = false;
       }
       edits = edits || Types(k) || k == kKeyBackspace || k == kKeyDel;
     }
-    for (char c : after) FUZZ_CHECK(allowed.count(c), "a character from nowhere in the field");
-    if (!edits) FUZZ_CHECK(after == field, "keys that do not edit changed the field");
+    for (int i = 0; i < w; ++i)
+      FUZZ_CHECK(allowed[static_cast<uint8_t>(after[i])], "a character from nowhere in the field");
+    if (!edits) FUZZ_CHECK(memcmp(after, field, w) == 0, "keys that do not edit changed the field");
     if (onlyTyping) {
-      const size_t n = std::min(typed.size(), static_cast<size_t>(w));
-      FUZZ_CHECK(after == typed.substr(0, n) + field.substr(n), "typing over the field");
+      const int n = std::min(typedLen, w);
+      FUZZ_CHECK(memcmp(after, typed, n) == 0 && memcmp(after + n, field + n, w - n) == 0,
+                 "typing over the field");
     }
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,9 +17,20 @@ namespace fuzz {
 namespace {
 bool catching = false;
 
-std::string MakeScratchDir() {
+// $TMPDIR when set; else /dev/shm where the machine has one, since a file
+// there never waits for a disk (a replacing save syncs its file, which on a
+// disk took most of the state file target's time); else /tmp.
+std::string ScratchBase() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/twfuzz-XXXXXX";
+  if (tmp && *tmp) return tmp;
+  struct stat st;
+  if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+  return "/tmp";
+}
+
+std::string MakeScratchDir() {
+  std::string pattern = ScratchBase() + "/twfuzz-XXXXXX";
   if (!mkdtemp(pattern.data())) Fail(__FILE__, __LINE__, "cannot make " + pattern);
   return pattern;
 }

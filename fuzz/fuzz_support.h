@@ -33,8 +33,8 @@ class ProgramEndCatcher {
   ProgramEndCatcher& operator=(const ProgramEndCatcher&) = delete;
 };
 
-// A fresh directory under $TMPDIR (or /tmp) for the process, removed with
-// its contents when the process ends normally.
+// A fresh directory under $TMPDIR (else /dev/shm, else /tmp) for the
+// process, removed with its contents when the process ends normally.
 const std::string& ScratchDir();
 
 // The current directory for one input: entered when made, left when gone.

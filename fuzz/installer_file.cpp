@@ -1,7 +1,7 @@
 // The installer's own file, whole: the self-check and all 19 extractions.
 //
 // Input: the file from offset 46000 on, with its header in plain.
-//   byte 0         flags (kFixTotal, kChainEntries, kNoHandle)
+//   byte 0         flags (kFixTotal, kChainEntries, kNoHandle, kShrinks)
 //   bytes 1..403   the header, unscrambled; when the input ends early, so
 //                  does the file
 //   the rest       the entries as stored (scrambled)
@@ -10,12 +10,12 @@
 // as the layout states it (header byte i by key block byte 19 + i, entry n
 // by key block byte n - 1) and then checks what the installer does against
 // what the layout says: the self-check's verdict, ReleaseBuffer, the
-// progress counters, each extracted file's bytes and time, and the screen.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// progress counters, each extracted file's bytes and time, the screen, and
+// that no file is left open and no other file made; an entry that the file
+// no longer holds in full once it shrank is not extracted. The files are
+// kept in memory (platform/memory).
+#include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "payload/self_check.h"
 #include "platform/dos_file.h"
 #include "platform/kit.h"
+#include "platform/memory/memory_files.h"
 #include "platform/staged_file.h"
 #include "platform/video.h"
 #include "run/run_state.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr uint8_t kFixTotal = 1;      // TotalSize := the file's length
 constexpr uint8_t kChainEntries = 2;  // offsets follow each other from 46403; sizes below 4096
 constexpr uint8_t kNoHandle = 4;      // the installer's own file could not be opened
+constexpr uint8_t kShrinks = 8;       // the file loses half its entry bytes after the self-check
 
 // The progress bar's cells: row 15, columns 12 to 68.
 constexpr int kBarRow = 15, kBarCol = 12, kBarCells = 57;
@@ -54,21 +56,10 @@ uint8_t EntryKeyOf(int n) {
   return kKeyBlock.bytes[n - 1];
 }
 
-// 1 March 1993, 17:00:00 local time.
-time_t ReleaseTime() {
-  struct tm t = {};
-  t.tm_year = 93;
-  t.tm_mon = 2;
-  t.tm_mday = 1;
-  t.tm_hour = 17;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
-
-bool Exists(const char* name) {
-  struct stat st;
-  return lstat(name, &st) == 0;
-}
+// 1 March 1993, 17:00:00 as DOS packs it: the date ((year - 1980) * 512 +
+// month * 32 + day) in the high 16 bits, the time (hour * 2048 + minute * 32
+// + second / 2) in the low.
+constexpr uint32_t kReleaseTime = ((13u * 512 + 3 * 32 + 1) << 16) | (17u * 2048);
 
 // The self-check with the installer's end of run caught: the exit code, or
 // -1 when it returned.
@@ -92,16 +83,12 @@ void ResetScreen() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = fuzz::ScratchDir();
-  static const std::string installer = dir + "/INSTALL.BIN";
-  static const std::string target = dir + "/TARGET";
-  static const time_t releaseTime = ReleaseTime();
-  static const bool made = mkdir(target.c_str(), 0755) == 0;
-  FUZZ_CHECK(made, "cannot make " + target);
-  const fuzz::WorkIn workIn(target);
+  constexpr const char* installer = "INSTALL.BIN";
   if (size == 0) return 0;
   const uint8_t flags = data[0];
-  std::vector<uint8_t> plain(data + 1, data + size);  // header and entries, header in plain
+  // Kept from input to input: fresh memory each time cost page faults.
+  static std::vector<uint8_t> plain, file;
+  plain.assign(data + 1, data + size);  // header and entries, header in plain
   const bool wholeHeader = plain.size() >= static_cast<size_t>(kHeaderSize);
   const uint64_t length = kHeaderOffset + plain.size();
   if (wholeHeader && (flags & kChainEntries)) {
@@ -118,16 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The file: image part, then the header scrambled by the stated rule.
-  std::vector<uint8_t> file(kHeaderOffset, 0);
+  file.assign(kHeaderOffset, 0);
   memcpy(file.data() + kKeyBlockOffset, kKeyBlock.bytes, kKeyBlockSize);
   file.insert(file.end(), plain.begin(), plain.end());
   for (int i = 0; i < kHeaderSize && kHeaderOffset + i < static_cast<int64_t>(file.size()); ++i)
     file[kHeaderOffset + i] ^= HeaderKey(i);
-  FUZZ_CHECK(fuzz::WriteFile(installer, file.data(), file.size()), installer);
+  MemoryFilePut(installer, file.data(), file.size());
 
   ResetScreen();
-  ReleaseHandle = (flags & kNoHandle) ? -kDosFileNotFound : DosOpen(installer.c_str());
-  FUZZ_CHECK((flags & kNoHandle) || ReleaseHandle >= 0, "cannot open " + installer);
+  ReleaseHandle = (flags & kNoHandle) ? -kDosFileNotFound : DosOpen(installer);
+  FUZZ_CHECK((flags & kNoHandle) || ReleaseHandle >= 0, "cannot open " + std::string(installer));
   InstallerSize = static_cast<int32_t>(length);
 
   // The verdict the layout gives, and the installer's.
@@ -145,11 +132,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::ScreenRow(0).rfind(failure, 0) == 0, "console line: " + fuzz::ScreenRow(0));
     if (ReleaseHandle >= 0) DosClose(ReleaseHandle);
     ReleaseHandle = -1;
+    FUZZ_CHECK(MemoryOpenHandles() == 0, "a file left open");
+    MemoryFilesClear();  // what an input allocates it frees, or libFuzzer looks for leaks
     return 0;
   }
   FUZZ_CHECK(exitCode == -1, "the self-check ended a well-formed file's run");
   FUZZ_CHECK(memcmp(ReleaseBuffer, file.data(), kHeaderOffset) == 0, "image part of ReleaseBuffer");
   FUZZ_CHECK(memcmp(ReleaseHeader(), plain.data(), kHeaderSize) == 0, "header not unscrambled");
+
+  // What the file holds while the entries are read: all of it, or after a
+  // shrink the header and the first half of what follows.
+  const uint64_t available =
+      (flags & kShrinks) ? kFirstEntryOffset + (length - kFirstEntryOffset) / 2 : length;
+  MemoryFileFind(installer)->bytes.resize(available);
 
   StartProgressCounters();
   const int64_t firstOffset = Le32(plain.data() + EntryOffsetField(1));
@@ -160,33 +155,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Extraction paints the bar's attributes and nothing else.
   for (size_t i = 0; i < sizeof VideoMemory; ++i) VideoMemory[i] = static_cast<uint8_t>(i * 7);
-  std::vector<uint8_t> screen(VideoMemory, VideoMemory + sizeof VideoMemory);
+  static uint8_t screen[sizeof VideoMemory];
+  memcpy(screen, VideoMemory, sizeof VideoMemory);
 
+  int files = 1;  // the installer's own
   for (int n = 1; n <= kEntryCount; ++n) {
     const char* name = ReleaseFileName(n);
     const uint64_t offset = Le32(plain.data() + EntryOffsetField(n));
     const uint64_t entrySize = Le32(plain.data() + EntrySizeField(n));
     const bool inside =
         offset <= INT32_MAX && entrySize <= INT32_MAX && offset + entrySize <= length;
+    // (An empty entry reads nothing, so it is whole wherever it lies.)
+    const bool whole = inside && (entrySize == 0 || offset + entrySize <= available);
     const int16_t staged = ExtractEntry(n);
     const bool extracted = staged >= 0 && StageCommit(staged, name) == 0;
-    FUZZ_CHECK(extracted == inside, std::string(name) + (inside ? " not extracted" : " extracted"));
-    if (!inside) {
-      FUZZ_CHECK(!Exists(name), std::string(name) + " created for an entry outside the file");
+    FUZZ_CHECK(extracted == whole, std::string(name) + (whole ? " not extracted" : " extracted"));
+    if (inside && !whole) {  // what could be read was written, and counted
+      remaining -= std::max<int64_t>(0, static_cast<int64_t>(available) - offset);
+      remaining = std::max<int64_t>(INT32_MIN, remaining);
+    }
+    if (!whole) {
+      FUZZ_CHECK(!MemoryFileFind(name),
+                 std::string(name) + " created for an entry outside the file");
       continue;
     }
-    std::string got;
-    FUZZ_CHECK(fuzz::ReadFile(name, got), name);
-    FUZZ_CHECK(got.size() == entrySize, name);
+    ++files;
+    const MemoryFile* got = MemoryFileFind(name);
+    FUZZ_CHECK(got, std::string(name) + " missing");
+    FUZZ_CHECK(got->bytes.size() == entrySize, name);
     for (uint64_t i = 0; i < entrySize; ++i) {
       const uint8_t want = file[offset + i] ^ EntryKeyOf(n);
-      if (static_cast<uint8_t>(got[i]) != want) FUZZ_CHECK(false, std::string(name) + " bytes");
+      if (static_cast<uint8_t>(got->bytes[i]) != want)
+        FUZZ_CHECK(false, std::string(name) + " bytes");
     }
-    struct stat st;
-    FUZZ_CHECK(stat(name, &st) == 0 && st.st_mtime == releaseTime, std::string(name) + " time");
+    FUZZ_CHECK(got->packedDateTime == kReleaseTime, std::string(name) + " time");
     remaining = std::max<int64_t>(INT32_MIN, remaining - static_cast<int64_t>(entrySize));
   }
   FUZZ_CHECK(ProgressRemaining == remaining, "ProgressRemaining after extraction");
+  FUZZ_CHECK(MemoryOpenHandles() == 1, "a staged file left open");
+  FUZZ_CHECK(MemoryFileCount() == files, "a file besides the extracted ones");
 
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
@@ -200,6 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DosClose(ReleaseHandle);
   ReleaseHandle = -1;
-  fuzz::EmptyDir(target);
+  MemoryFilesClear();
   return 0;
 }

@@ -7,8 +7,10 @@
 # Inside platform/, the logic sees only the seam (the headers directly in
 # src/platform/); behind it, kit/ may use terminal/, while host/ and
 # terminal/ use nothing but themselves. Each seam header belongs to the room
-# that implements it. The logic also includes no host system header: files,
-# processes and the terminal are the platform's business.
+# that implements it; memory/, which stands in for part of host/ in the
+# fuzzing build, may include host/'s seam headers but nothing behind them.
+# The logic also includes no host system header: files, processes and the
+# terminal are the platform's business.
 set -eu
 cd "$(dirname "$0")/../src"
 
@@ -33,6 +35,7 @@ function rank(r) {
 # apart: the logic may include any seam header).
 function allowed(from, to) {
   if (from == to || to == "platform/seam") return 1
+  if (from == "platform/memory" && to == "platform/host") return seamHeader
   if (from !~ /^platform/) return rank(to) < rank(from)
   return from == "platform/kit" && to == "platform/terminal"
 }
@@ -58,6 +61,7 @@ BEGIN {
       printf "%s:%s: %s reaches behind the platform seam\n", file, line, target; bad = 1; next
     }
     if (from !~ /^platform/ && to ~ /^platform/) next
+    seamHeader = target in seam
     if (!allowed(from, to)) {
       printf "%s:%s: %s (%s) includes %s (%s)\n", file, line, file, from, target, to; bad = 1
     }
