@@ -73,15 +73,9 @@ read -r _
 cd "$root/start"
 status=0
 ./TW152OS2.EXE || status=$?
-
-# A fresh install leaves the start command for the shell, as if typed. Take
-# it here, so that it does not reach the shell the demo was started from.
-typed=""
-read -r -t 0.3 typed || true
 echo "[demo] The installer ended with exit code $status."
 echo "[demo] Press Enter for a summary."
 read -r _
-[ -n "$typed" ] && echo "[demo] It left \"$typed\" for the shell to read, to start the installed product."
 if [ -f "$root/start/TARNWIK.INS" ]; then
   target=$(sed -n 2p "$root/start/TARNWIK.INS" | tr -d '\r')
   echo "[demo] TARNWIK.INS remembers: $(head -n 1 "$root/start/TARNWIK.INS" | tr -d '\r') and $target"

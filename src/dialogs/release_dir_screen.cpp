@@ -4,6 +4,7 @@
 #include "integrity/archive_check.h"
 #include "platform/dir_search.h"
 #include "platform/kit.h"
+#include "run/file_in_dir.h"
 #include "run/release_names.h"
 #include "run/run_state.h"
 #include "screen/attributes.h"
@@ -27,10 +28,7 @@ constexpr ScreenText kReleaseTexts[] = {
 };
 
 PString ArchivePath() {
-  PString path = ReleaseDir;
-  path.Append('\\');
-  path.Append(kArchiveName.text);
-  return path;
+  return FileInDir(ReleaseDir, kArchiveName.text);
 }
 
 // F10: the archive must be there. Returns false, with the error line shown,

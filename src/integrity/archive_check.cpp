@@ -5,6 +5,7 @@
 #include "integrity/release_checksums.h"
 #include "platform/dos_file.h"
 #include "platform/kit.h"
+#include "run/file_in_dir.h"
 #include "run/release_names.h"
 #include "run/run_state.h"
 #include "screen/attributes.h"
@@ -29,10 +30,7 @@ constexpr const char* kTestHelp = "\x01INTEGRITY TEST: \x01Please wait!";
 // True when the archive opens, its whole trailer reads, and all four lanes
 // match the trailer's values.
 bool ArchivePasses(const SearchRec& archiveEntry) {
-  PString path = ReleaseDir;
-  path.Append('\\');
-  path.Append(archiveEntry.name);
-  int16_t handle = DosOpen(path.c_str());
+  int16_t handle = DosOpen(FileInDir(ReleaseDir, archiveEntry.name).c_str());
   if (handle < 0) return false;
   char trailer[kTrailerSize];
   int32_t size = archiveEntry.size;

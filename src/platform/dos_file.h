@@ -18,9 +18,11 @@ enum DosErrorCode : int16_t {
 
 // Opens an existing file for read/write access with sharing allowed.
 // Returns a handle (>= 0) or the negated DOS error: -2/-3 when the file or its
-// path is missing, -5 when it is read-only or not a regular file. The host
-// descriptor itself is read-only: the installer only reads through it, and
-// Linux refuses write access to a running executable.
+// path is missing, -5 when it cannot be read (owner-read bit clear) or is not
+// a regular file. The host descriptor itself is read-only, so a read-only
+// file opens: the installer only reads through these handles, its own file
+// may sit on read-only media, and Linux refuses write access to a running
+// executable.
 int16_t DosOpen(const char* name);
 
 // Creates or truncates a file (archive attribute). Never follows a symbolic

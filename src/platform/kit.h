@@ -73,10 +73,6 @@ bool KitKeyPressed();
 // followed by its scan code), without echo. Presents the screen first.
 uint8_t KitReadKeyByte();
 
-// Places up to 16 characters where the shell will read them after the run
-// (TIOCSTI on the controlling terminal); refused characters are dropped.
-void KitStuffKeys(const char* text);
-
 // Shows the cursor as a thin line (visible) or hides it.
 void KitSetCursorVisible(bool visible);
 bool KitCursorVisible();

@@ -37,8 +37,7 @@ TEST_F(Demo, FreshInstall) {
   ASSERT_TRUE(s.WaitForText("exit code 0.", 15000)) << s.ScreenDump();
   s.Send("\r");
   EXPECT_EQ(s.WaitExit(), 0);
-  // The demo takes the start command the installer left for the shell.
-  EXPECT_NE(s.RawOutput().find("It left \"TW\" for the shell to read"), std::string::npos);
+  EXPECT_NE(s.RawOutput().find("Installation of 1.52 is complete."), std::string::npos);
   EXPECT_TRUE(s.ScreenContains("1993-03-01 17:00:00 TW.EXE")) << s.ScreenDump();
   EXPECT_TRUE(FileExists(temp / "demo/TARNWICK/TWHELP.IDX"));
 }

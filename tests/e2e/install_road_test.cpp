@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "harness/run_program.h"
 #include "installer_fixture.h"
 
 namespace fs = std::filesystem;
@@ -19,13 +20,24 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Rows 20 to 24 are blank under the raised frame, whose bottom edge now
-// sits on row 19.
+// The frame's bottom edge, raised to row 19, and a blank row under it
+// before the closing text.
 void ExpectRaisedFrame(const PtySession& s) {
   EXPECT_EQ(s.Text(19, 0, 1), "└") << s.ScreenDump();
   EXPECT_EQ(s.Text(19, 79, 1), "┘");
-  for (int row = 20; row < 25; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(s.Row(20), std::string(80, ' '));
 }
+
+// A directory of its own, removed with what the test put in it.
+struct OwnDir {
+  explicit OwnDir(std::string pattern) : path(std::move(pattern)) {
+    if (!mkdtemp(path.data())) path.clear();
+  }
+  ~OwnDir() {
+    if (!path.empty()) fs::remove_all(path);
+  }
+  std::string path;
+};
 
 void ExpectFullBar(const PtySession& s) {
   for (int col = 12; col <= 68; ++col) {
@@ -36,13 +48,7 @@ void ExpectFullBar(const PtySession& s) {
 }
 
 TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
-  // A shell reads what the installer leaves in the keyboard buffer.
-  std::string got = temp / "shell-read";
-  ASSERT_TRUE(session.Start({.argv = {"/bin/sh", "-c",
-                                      "./TW152OS2.EXE; code=$?; read -r line; "
-                                      "printf '%s' \"$line\" > '" +
-                                          got + "'; exit $code"},
-                             .workDir = start}));
+  Launch();
   PassTitle();
   AgreeToTerms();
   SkipReleaseTest();
@@ -79,10 +85,93 @@ TEST_F(InstallRoad, FreshInstallIntoNewDirectory) {
   EXPECT_EQ(session.Text(14, 12, 57), "0%           25%           50%           75%         100%");
   ExpectFullBar(session);
   ExpectRaisedFrame(session);
-  EXPECT_TRUE(session.CursorVisible()) << "hidden while the run ends, the shell's again after";
-  EXPECT_EQ(session.CursorRow(), 22);
-  EXPECT_EQ(ReadFile(got), "TW");
+  EXPECT_TRUE(session.ScreenContains("Installation of 1.52 is complete."));
+  // What the installer wrote is what twpack checks an installation against.
+  RunResult verify =
+      RunProgram({.argv = {BinPath("twpack"), "verify-install", start + "/TW152OS2.EXE", made}});
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+  EXPECT_EQ(verify.out, "");
 }
+
+// The closing line of a fresh install names the directory as a shell takes
+// it, in its real case, and breaks between words where the row is full.
+struct Ending {
+  const char* name;
+  std::string typed;  // below a short directory of /tmp, which exists
+  std::string made;   // as the installer spells it, or where a link typed leads
+  bool link;          // typed is a link to made, made beforehand
+  std::vector<std::string> (*rows)(const std::string& dir);  // rows 21 on
+};
+
+const std::string kDone = "Installation of 1.52 is complete.  Type \"TW\" in";
+
+const Ending kEndings[] = {
+    {"existing directory, on one row", "", "", false,
+     [](const std::string& dir) {
+       return std::vector<std::string>{kDone + " " + dir + " to run Tarnwick."};
+     }},
+    {"blank and quote, quoted for the shell", "/a b's", "/A B'S", false,
+     [](const std::string& dir) {
+       std::string quoted = "'" + dir.substr(0, dir.size() - 2) + "'\\''S'";
+       return std::vector<std::string>{kDone + " " + quoted, "to run Tarnwick."};
+     }},
+    // The field takes 56 characters; a link leads further.
+    {"longer than a row, through a link", "/l", "/" + std::string(70, 'D'), true,
+     [](const std::string& dir) {
+       return std::vector<std::string>{kDone, dir.substr(0, 80),
+                                       dir.substr(80) + " to run Tarnwick."};
+     }},
+};
+
+class FreshEnding : public InstallerTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(FreshEnding, ClosingLineNamesTheDirectoryAndNothingIsTyped) {
+  const Ending& e = GetParam();
+  // A short directory, so that the sentence can fit on one row.
+  OwnDir base("/tmp/twXXXXXX");
+  ASSERT_FALSE(base.path.empty());
+  const std::string dir = fs::canonical(base.path).string() + e.made;
+  if (dir.size() != base.path.size() + e.made.size()) GTEST_SKIP() << "/tmp is a link here";
+  if (e.link) {
+    fs::create_directory(dir);
+    fs::create_directory_symlink(dir, base.path + e.typed);
+  }
+  // Whatever the installer left in the terminal's input, a shell would read.
+  const std::string typed = temp / "typed";
+  ASSERT_TRUE(session.Start({.argv = {"bash", "-c",
+                                      "./TW152OS2.EXE; code=$?; if read -r -t 1 line; then "
+                                      "printf '%s' \"$line\" > '" +
+                                          typed + "'; fi; exit $code"},
+                             .workDir = start}));
+  RunTo(base.path + e.typed);
+  EXPECT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  ExpectInstalled(dir);
+  ExpectRaisedFrame(session);
+
+  const std::vector<std::string> rows = e.rows(dir);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(session.Row(21 + static_cast<int>(i)),
+              rows[i] + std::string(80 - rows[i].size(), ' '))
+        << session.ScreenDump();
+  }
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 0)), 0x0F);
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 40)), 0x0F);  // the quote
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 41)), 0x0E);  // "TW" in yellow
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 42)), 0x0E);
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 43)), 0x0F);
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(session.CursorRow(), 21 + static_cast<int>(rows.size()));
+  EXPECT_EQ(session.CursorCol(), 0);
+  EXPECT_FALSE(FileExists(typed)) << "typed into the terminal: " << ReadFile(typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, FreshEnding, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name))
+                             if (isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
 
 // Fake old-product commands, run by the installer through the command
 // interpreter in the target directory. Each logs its arguments, directory

@@ -166,7 +166,7 @@ TEST_F(ReleaseScreen, CleansTheDirectoryAndReportsAMissingArchive) {
   session.Send(keys::kF10);
   std::string shown = missing;
   for (char& c : shown) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(session.WaitForTextAt(21, 5, "ERROR: \"" + shown + "\\TW152OS2.ZIP\" not found!"))
+  ASSERT_TRUE(session.WaitForTextAt(21, 5, "ERROR: \"" + shown + "/TW152OS2.ZIP\" not found!"))
       << session.ScreenDump();
   EXPECT_EQ(session.Text(17, 12, static_cast<int>(shown.size()) + 1), shown + " ");
 
@@ -241,8 +241,8 @@ struct SpoiltArchive {
 const SpoiltArchive kSpoiltArchives[] = {
     // The 256th byte of a chunk: the first lane leaves it out.
     {"ByteSkippedByOneLane", [](const std::string& archive) { ChangeByte(archive, 255); }},
-    // Cannot be opened for read/write.
-    {"Unreadable", [](const std::string& archive) { chmod(archive.c_str(), 0444); }},
+    // Cannot be read, not even by root: the owner-read bit is clear.
+    {"Unreadable", [](const std::string& archive) { chmod(archive.c_str(), 0333); }},
     {"TooShort", [](const std::string& archive) { WriteFile(archive, "PK\x05\x06 short"); }},
 };
 

@@ -55,13 +55,19 @@ class Screenshots : public InstallerTest {
   std::vector<std::pair<std::string, std::string>> pictures;  // name, SVG
 };
 
-// A fresh install, screen by screen, then the warning of a damaged archive.
+// A fresh install, screen by screen, to its closing line; then the warning
+// of a damaged archive.
 TEST_F(Screenshots, MatchWhatTheInstallerDrawsToday) {
+  // An existing directory: the closing line shows it as it is spelt.
   const std::string target = temp / "tarnwick";
-  // A longer path would scroll in the 56-cell field, and no longer be the
-  // same picture wherever the test runs.
-  if (target.size() > 50) GTEST_SKIP() << "TMPDIR is too long to show in the directory fields";
-  shownAs = {{start, "/home/ann/release"}, {target, "/home/ann/tarnwick"}};
+  std::filesystem::create_directory(target);
+  // The closing line breaks after the path, as after /home/ann/tarnwick, only
+  // for a path of 16 to 32 characters.
+  if (target.size() < 16 || target.size() > 32)
+    GTEST_SKIP() << "TMPDIR makes a path that would be laid out otherwise than the pictures'";
+  shownAs = {{start, "/home/ann/release"},
+             {target, "/home/ann/tarnwick"},
+             {std::filesystem::canonical(target).string(), "/home/ann/tarnwick"}};
   Launch();
   ASSERT_TRUE(session.WaitForText("Press any key to begin installation procedure"));
   ASSERT_TRUE(session.WaitForText("Quorvale Edition"));  // the panel is drawn last
@@ -81,8 +87,8 @@ TEST_F(Screenshots, MatchWhatTheInstallerDrawsToday) {
   Take(session, "install-dir");
   session.Send(keys::kF10);
   ASSERT_EQ(session.WaitExit(30000), 0) << session.ScreenDump();
-  Take(session, "progress");           // the last frame: every file written
-  ExpectInstalled(temp / "TARNWICK");  // typed names are upper-cased
+  Take(session, "finished");  // the last frame: every file written, the closing line
+  ExpectInstalled(target);
 
   // A second run, from a start directory of its own, with a damaged archive.
   const std::string damaged = temp / "damaged";

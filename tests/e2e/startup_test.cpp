@@ -43,7 +43,7 @@ const Damage kDamages[] = {
     {"padded by a transfer",
      [](const std::string& p) { WriteFile(p, ReadFile(p) + std::string(128, '\x1A')); },
      "Release file invalid"},
-    {"read-only", [](const std::string& p) { chmod(p.c_str(), 0555); },
+    {"execute-only: runs, but cannot be read", [](const std::string& p) { chmod(p.c_str(), 0111); },
      "Unable to open release file"},
 };
 
@@ -59,6 +59,16 @@ TEST_F(Startup, DamagedInstallerFileEndsWithItsLine) {
     EXPECT_EQ(Shown(s), d.line) << d.name;
     EXPECT_FALSE(FileExists(temp / "TARNWIK.INS")) << d.name;
   }
+}
+
+// The installer only reads its own file: read-only (or on read-only media),
+// it installs.
+TEST_F(Startup, ReadOnlyInstallerFileInstalls) {
+  ASSERT_EQ(chmod((start + "/TW152OS2.EXE").c_str(), 0555), 0);
+  Launch();
+  RunTo(temp / "tw");
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  ExpectInstalled(temp / "TW");
 }
 
 TEST_F(Startup, AnyParameterIsRefusedAfterTheStateFileIsRead) {

@@ -147,16 +147,6 @@ TEST_F(ScreenProbe, ResizeWhileBusyRedrawsWithoutAKey) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
-TEST_F(ScreenProbe, StuffedKeysAreReadByTheShell) {
-  std::string script = BinPath("screen_probe") + " stuff; read line; echo \"GOT:$line\"";
-  StartProbe({.argv = {"/bin/sh", "-c", script}});
-  s.Send("x");
-  EXPECT_EQ(s.WaitExit(), 0);
-  // At the cursor the probe left on row 22: the keys were not echoed before
-  // the shell read them.
-  EXPECT_EQ(s.Text(22, 0, 7), "GOT:TW ") << s.ScreenDump();
-}
-
 TEST(NotATerminal, OneLineAndExitCode200) {
   RunResult r = RunProgram({.argv = {BinPath("screen_probe")}});
   EXPECT_EQ(r.exitCode, 200);

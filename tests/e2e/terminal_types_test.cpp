@@ -122,7 +122,8 @@ TEST(NoCursorAddressing, OneLineNamingTermAndExitCode200BeforeAnyFile) {
   EXPECT_EQ(s.WaitExit(), 200);
   EXPECT_EQ(
       s.RawOutput(),
-      "Tarnwick Install needs a terminal that can position the cursor; TERM=dumb cannot.\r\n");
+      "Tarnwick Install needs a terminal that can position the cursor; TERM=dumb cannot. Run it "
+      "in a terminal such as xterm, or set TERM to the terminal's type.\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -25,7 +25,7 @@ struct ToolRow {
 const ToolRow kTools[] = {
     {"twpack",
      {"pack IMAGE RELEASE_DIR OUTPUT", "list INSTALLER", "verify INSTALLER",
-      "extract INSTALLER DIR", "check-image IMAGE"}},
+      "extract INSTALLER DIR", "verify-install INSTALLER DIR", "check-image IMAGE"}},
     {"twseal", {"seal ARCHIVE", "check ARCHIVE"}},
     {"sample_release", {"sample_release DIR"}},
 };

@@ -327,6 +327,105 @@ TEST_F(TwpackTest, PackRefusesOperandsOfTheWrongKind) {
   }
 }
 
+// verify-install against an installation as the installer leaves it: the 19
+// files, each stamped with the release date. One line for each file that
+// differs; exit 1 when any does.
+struct InstallChange {
+  const char* what;
+  void (*change)(const std::string& dir, const std::string& release);
+  std::string out;  // %s stands for the installation's directory
+  int exitCode;
+  std::string err = "";  // a refusal: found in the error output
+};
+
+void Stamp(const std::string& path) {
+  twtest::SetFileMtime(path, twtest::ReleaseTime());
+}
+
+const InstallChange kInstallChanges[] = {
+    {"untouched", [](const std::string&, const std::string&) {}, "", 0},
+    {"found in another case",
+     [](const std::string& d, const std::string&) { fs::rename(d + "/TW.EXE", d + "/tw.exe"); }, "",
+     0},
+    {"missing file", [](const std::string& d, const std::string&) { fs::remove(d + "/TW01.152"); },
+     "missing  %s/TW01.152\n", 1},
+    {"one changed byte",
+     [](const std::string& d, const std::string&) {
+       std::string bytes = ReadFile(d + "/TWHELP.TXT");
+       bytes[bytes.size() / 2] ^= 1;
+       WriteFile(d + "/TWHELP.TXT", bytes);
+       Stamp(d + "/TWHELP.TXT");
+     },
+     "..5..    %s/TWHELP.TXT\n", 1},
+    {"changed date",
+     [](const std::string& d, const std::string&) {
+       twtest::SetFileMtime(d + "/TW.EXE", twtest::ReleaseTime() + 3600);
+     },
+     "....T    %s/TW.EXE\n", 1},
+    {"truncated file",
+     [](const std::string& d, const std::string&) {
+       fs::resize_file(d + "/TWUTIL.EXE", fs::file_size(d + "/TWUTIL.EXE") - 1);
+       Stamp(d + "/TWUTIL.EXE");
+     },
+     "S.5..    %s/TWUTIL.EXE\n", 1},
+    {"directory in place of a file",
+     [](const std::string& d, const std::string&) {
+       fs::remove(d + "/TW02.152");
+       fs::create_directory(d + "/TW02.152");
+     },
+     "?M?.?    %s/TW02.152 (a directory)\n", 1},
+    {"link in place of a file, to the same bytes",
+     [](const std::string& d, const std::string& release) {
+       fs::remove(d + "/TW03.152");
+       fs::create_symlink(release + "/TW03.152", d + "/TW03.152");
+     },
+     "?.?L?    %s/TW03.152 -> RELEASE/TW03.152\n", 1},
+    {"two files differ",
+     [](const std::string& d, const std::string&) {
+       fs::remove(d + "/TW.EXE");
+       twtest::SetFileMtime(d + "/TWHELP.IDX", 0);
+     },
+     "missing  %s/TW.EXE\n....T    %s/TWHELP.IDX\n", 1},
+    {"DIR that is not a directory",
+     [](const std::string& d, const std::string&) {
+       fs::remove_all(d);
+       WriteFile(d, "a file");
+     },
+     "", 1, ": not a directory"},
+    {"DIR missing", [](const std::string& d, const std::string&) { fs::remove_all(d); }, "", 1,
+     ": No such file or directory"},
+};
+
+class VerifyInstall : public TwpackTest, public ::testing::WithParamInterface<InstallChange> {};
+
+TEST_P(VerifyInstall, OneLinePerDifferingFile) {
+  const InstallChange& row = GetParam();
+  Pack();
+  const std::string dir = temp / "tw";
+  ASSERT_EQ(Twpack({"extract", packed, dir}).exitCode, 0);
+  for (int n = 1; n <= kEntryCount; ++n) Stamp(dir + "/" + ReleaseFileName(n));
+  row.change(dir, release);
+
+  RunResult r = Twpack({"verify-install", packed, dir});
+  std::string expected = std::regex_replace(row.out, std::regex("%s"), dir);
+  expected = std::regex_replace(expected, std::regex("RELEASE"), release);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+  if (row.err.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    twtest::ExpectRefusal(r, "twpack", dir, row.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Twpack, VerifyInstall, ::testing::ValuesIn(kInstallChanges),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.what))
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
+
 // The sample release is the same on every run and covers the chunk edges.
 TEST(SampleRelease, IsDeterministicAndCoversTheChunkEdges) {
   twtest::TempDir temp;

@@ -1,6 +1,5 @@
 // Draws a screen that shows the presenter's work, then waits for a key.
 //   screen_probe           any key ends the run with exit code 0
-//   screen_probe stuff     the key also leaves "TW" and Enter for the shell
 //   screen_probe busy FILE presents over and over, neither waiting for a key
 //                          nor looking for one (as while files are written),
 //                          until FILE exists; then as without arguments
@@ -45,8 +44,6 @@ int main(int argc, char** argv) {
     }
   }
   ReadKeyCode();
-  bool stuff = argc > 1 && strcmp(argv[1], "stuff") == 0;
-  if (stuff) KitStuffKeys("TW\r");
   WriteAt("DONE", 24, 0, kAttrPlain);
   KitCursorOnScreen(1, 23);
   ProgramExit(0);

@@ -35,8 +35,7 @@ class SelfCheckTest : public payload_test::PayloadTest {
  protected:
   // Opens `file` as the install sequence does, up to the self-check.
   void Prepare(const std::vector<uint8_t>& file, mode_t mode = 0644) {
-    // A new file each time: only root may rewrite the read-only one left by
-    // an earlier row.
+    // A new file each time, with the row's mode.
     std::filesystem::remove(InstallerPath());
     ASSERT_TRUE(twtest::WriteFile(InstallerPath(), payload_test::AsString(file)));
     ASSERT_EQ(chmod(InstallerPath().c_str(), mode), 0);
@@ -54,7 +53,7 @@ TEST_F(SelfCheckTest, FaultyInstallerFilesEndTheRun) {
     const char* message;
   };
   const Row rows[] = {
-      {"read-only file", [](auto&) {}, 0444, "Unable to open release file"},
+      {"unreadable file", [](auto&) {}, 0333, "Unable to open release file"},
       {"shorter than image and header", [](auto& f) { f.resize(kFirstEntryOffset - 1); }, 0644,
        "Release file empty"},
       {"bytes appended", [](auto& f) { f.resize(f.size() + 512, 0); }, 0644,

@@ -21,7 +21,7 @@ namespace {
 class DosFileTest : public TempCwdTest {};
 
 TEST_F(DosFileTest, OpenReadsExistingFileFromAnyOffset) {
-  Put("release.bin", "0123456789");
+  Put("release.bin", "0123456789", 0444);  // read-only opens: only reads go through
   int16_t h = DosOpen("RELEASE.BIN");
   ASSERT_GE(h, 0);
   char buf[16] = {};
@@ -39,7 +39,7 @@ TEST_F(DosFileTest, OpenReadsExistingFileFromAnyOffset) {
 }
 
 TEST_F(DosFileTest, OpenReportsDosErrors) {
-  Put("readonly.bin", "x", 0444);
+  Put("unreadable.bin", "x", 0333);
   fs::create_directory("dir");
   ASSERT_EQ(mkfifo("fifo", 0644), 0);
   struct Case {
@@ -47,8 +47,8 @@ TEST_F(DosFileTest, OpenReportsDosErrors) {
     int16_t result;
   };
   const Case cases[] = {
-      {"MISSING.BIN", -kDosFileNotFound},  {"NODIR\\X.BIN", -kDosPathNotFound},
-      {"READONLY.BIN", -kDosAccessDenied}, {"DIR", -kDosAccessDenied},
+      {"MISSING.BIN", -kDosFileNotFound},    {"NODIR\\X.BIN", -kDosPathNotFound},
+      {"UNREADABLE.BIN", -kDosAccessDenied}, {"DIR", -kDosAccessDenied},
       {"FIFO", -kDosAccessDenied},  // and does not wait for a writer
   };
   for (const Case& c : cases) EXPECT_EQ(DosOpen(c.name), c.result) << c.name;
@@ -122,7 +122,7 @@ TEST_F(DosFileTest, DeleteRemovesWritableFilesAndLinksOnly) {
 
 TEST_F(DosFileTest, ClearAttributesMakesReadOnlyFileDeletable) {
   Put("tw03.152", "", 0444);
-  ASSERT_EQ(DosOpen("TW03.152"), -kDosAccessDenied);
+  ASSERT_EQ(DosDelete("TW03.152"), kDosAccessDenied);
   EXPECT_EQ(DosClearAttributes("TW03.152"), 0);
   EXPECT_EQ(fs::status("tw03.152").permissions(), static_cast<fs::perms>(0644));
   EXPECT_EQ(DosDelete("TW03.152"), 0);

@@ -21,7 +21,7 @@ int RunCheckImage(const std::string& image) {
   mode_t mode = 0;
   std::string error;
   if (!ReadImage(image, start, mode, error)) return Fail(error);
-  if (std::string bad = ZeroKeyViolation(start.data()); !bad.empty()) {
+  if (std::string bad = ImageViolation(start.data()); !bad.empty()) {
     return Fail(image + ": " + bad);
   }
   for (int32_t i = 0; i < kKeyBlockSize; ++i) {

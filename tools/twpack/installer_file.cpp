@@ -156,6 +156,23 @@ std::string ZeroKeyViolation(const uint8_t* start) {
   return "";
 }
 
+// An installer image carries the build's key block, perhaps with a byte
+// spoilt; a file that lacks most of it is some other program.
+bool CarriesKeyBlock(const uint8_t* start) {
+  int same = 0;
+  for (int32_t i = 0; i < kKeyBlockSize; ++i)
+    same += start[kKeyBlockOffset + i] == kKeyBlock.bytes[i];
+  return 2 * same > kKeyBlockSize;
+}
+
+std::string ImageViolation(const uint8_t* start) {
+  if (!CarriesKeyBlock(start)) {
+    return "not an installer image: it lacks the key block at offset " +
+           std::to_string(kKeyBlockOffset) + " (pack the twinstall program the build makes)";
+  }
+  return ZeroKeyViolation(start);
+}
+
 std::string FirstViolation(const InstallerStart& file) {
   const uint8_t* header = file.header();
   const uint64_t total = HeaderTotalSize(header);

@@ -10,10 +10,12 @@ const twtool::Tool kTwpack = {
         "       twpack list INSTALLER\n"
         "       twpack verify INSTALLER\n"
         "       twpack extract INSTALLER DIR\n"
+        "       twpack verify-install INSTALLER DIR\n"
         "       twpack check-image IMAGE\n"
         "       twpack --help | --version\n",
     .description =
-        "Builds, lists, verifies and unpacks Tarnwick installer files.\n"
+        "Builds, lists, verifies and unpacks Tarnwick installer files, and checks\n"
+        "installations against them.\n"
         "\n"
         "Commands:\n"
         "  pack IMAGE RELEASE_DIR OUTPUT  build an installer file from the installer\n"
@@ -22,14 +24,21 @@ const twtool::Tool kTwpack = {
         "  list INSTALLER                 show the header: sizes, offsets, keys, names\n"
         "  verify INSTALLER               check every layout rule\n"
         "  extract INSTALLER DIR          write the 19 release files into DIR\n"
+        "  verify-install INSTALLER DIR   compare the 19 release files installed in DIR\n"
+        "                                 with INSTALLER's: one line for each that\n"
+        "                                 differs, its flags first: S size, M not a\n"
+        "                                 regular file, 5 bytes, L a symbolic link (not\n"
+        "                                 followed), T date; . matches, ? not tested;\n"
+        "                                 \"missing\" when it is not there\n"
         "  check-image IMAGE              check that the installer program IMAGE holds\n"
         "                                 the key block in place, no key byte 00 (the\n"
         "                                 build runs it on every image it links)\n",
     .exitStatus =
         "  0  done; for verify, the file is well formed; for check-image, the keys are\n"
-        "     in place\n"
+        "     in place; for verify-install, all 19 files match\n"
         "  1  refused or failed: a file that is missing, unreadable, not a Tarnwick\n"
-        "     installer file or malformed, or a write that failed\n"
+        "     installer file or malformed, or a write that failed; for\n"
+        "     verify-install, also a file that differs\n"
         "  2  wrong usage\n",
 };
 
@@ -45,6 +54,8 @@ constexpr Command kCommands[] = {
     {"list", 1, [](const std::vector<std::string>& a) { return RunList(a[1]); }},
     {"verify", 1, [](const std::vector<std::string>& a) { return RunVerify(a[1]); }},
     {"extract", 2, [](const std::vector<std::string>& a) { return RunExtract(a[1], a[2]); }},
+    {"verify-install", 2,
+     [](const std::vector<std::string>& a) { return RunVerifyInstall(a[1], a[2]); }},
     {"check-image", 1, [](const std::vector<std::string>& a) { return RunCheckImage(a[1]); }},
 };
 }  // namespace

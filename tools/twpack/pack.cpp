@@ -19,11 +19,6 @@ namespace {
 constexpr uint64_t kTotalLimit = uint64_t{1} << 31;  // TotalSize must stay below
 constexpr size_t kCopyChunk = 1 << 16;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The regular file in `dir` called `name` without regard to case. Two
 // spellings of it (TW.EXE beside tw.exe) are ambiguous, and refused rather
 // than guessed. A match that is not a regular file (a directory, a FIFO) is
@@ -174,12 +169,17 @@ bool TotalFits(uint64_t total, std::string& error) {
 }
 }  // namespace
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 int RunPack(const std::string& image, const std::string& releaseDir, const std::string& output) {
   std::string error;
   std::vector<uint8_t> start;
   mode_t mode = 0;
   if (!ReadImage(image, start, mode, error)) return Fail(error);
-  if (std::string bad = ZeroKeyViolation(start.data()); !bad.empty()) {
+  if (std::string bad = ImageViolation(start.data()); !bad.empty()) {
     return Fail(image + ": " + bad);
   }
 

@@ -36,6 +36,13 @@ std::string FirstViolation(const InstallerStart& file);
 // a header byte's key, in words; empty when every key is nonzero.
 std::string ZeroKeyViolation(const uint8_t* start);
 
+// For a program image given to pack or check-image: "not an installer image"
+// when it lacks the key block, else ZeroKeyViolation's finding.
+std::string ImageViolation(const uint8_t* start);
+
+// s with a to z upper-cased, as release names are compared.
+std::string Upper(std::string s);
+
 // A printable form of EntryName[n] for listings.
 std::string HeaderEntryName(const uint8_t* header, int n);
 
@@ -55,3 +62,6 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
 int RunList(const std::string& installer);
 int RunVerify(const std::string& installer);
 int RunExtract(const std::string& installer, const std::string& dir);
+// Compares the 19 release files in dir with the installer's entries: one
+// line for each file that differs; kExitFailed when any does.
+int RunVerifyInstall(const std::string& installer, const std::string& dir);

@@ -14,7 +14,7 @@
 int16_t DosOpen(const char* name) {
   char path[PATH_MAX];
   if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
-  return AsDosHandle(OpenHostFile(path, true));
+  return AsDosHandle(OpenHostFile(path));
 }
 
 int16_t DosCreate(const char* name) {

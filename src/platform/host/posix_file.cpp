@@ -73,13 +73,14 @@ size_t WriteFully(int fd, const void* buffer, size_t count) {
 }
 
 // O_NONBLOCK keeps a FIFO under the name from stalling the open; it has no
-// effect on the regular files that are kept.
-int OpenHostFile(const char* hostPath, bool mustBeWritable) {
+// effect on the regular files that are kept. Unreadable is the owner-read
+// bit, checked here because root would pass any permission check of open()
+// itself.
+int OpenHostFile(const char* hostPath) {
   int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -DosErrorFromErrno(errno, hostPath);
   struct stat st;
-  bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (usable && mustBeWritable) usable = IsWritableRegular(st);
+  bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0;
   if (!usable) {
     close(fd);
     return -kDosAccessDenied;

@@ -19,9 +19,9 @@ size_t ReadFully(int fd, void* buffer, size_t count);
 size_t WriteFully(int fd, const void* buffer, size_t count);
 
 // Opens an existing regular file for reading; descriptor or negated DOS error.
-// Refuses (-5) anything that is not a regular file, and a read-only file when
-// mustBeWritable is set.
-int OpenHostFile(const char* hostPath, bool mustBeWritable);
+// Refuses (-5) anything that is not a regular file, and a file that cannot be
+// read (its owner-read bit clear, whoever runs the installer).
+int OpenHostFile(const char* hostPath);
 
 // Creates or truncates hostPath with mode 0666 & ~umask; descriptor or
 // negated DOS error. Refuses (-5) an existing read-only

@@ -34,7 +34,7 @@ bool HaveByte(TextFile& f) {
 
 bool TextOpenRead(TextFile& f, const char* name) {
   char path[PATH_MAX];
-  int fd = DosPathToHost(name, path, sizeof path) ? OpenHostFile(path, false) : -1;
+  int fd = DosPathToHost(name, path, sizeof path) ? OpenHostFile(path) : -1;
   Reset(f, fd < 0 ? -1 : fd);
   return fd >= 0;
 }

@@ -34,7 +34,7 @@ void KitStart() {
     const char* term = getenv("TERM");
     Say("Tarnwick Install needs a terminal that can position the cursor; TERM=");
     Say(term ? term : "");
-    Say(" cannot.\n");
+    Say(" cannot. Run it in a terminal such as xterm, or set TERM to the terminal's type.\n");
     ProgramExit(200);
   }
   Kit.consoleToStderr = true;

@@ -1,5 +1,5 @@
 // The kit's hand-over to the terminal: video memory and the kit cursor
-// presented, a redraw after a child process, and the keys left for the shell.
+// presented, and a redraw after a child process.
 #include "platform/kit.h"
 #include "platform/kit/kit_state.h"
 #include "platform/terminal/terminal.h"
@@ -11,8 +11,4 @@ void KitPresent() {
 
 void KitInvalidate() {
   TerminalInvalidate();
-}
-
-void KitStuffKeys(const char* text) {
-  TerminalStuffKeys(text);
 }

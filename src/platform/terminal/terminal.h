@@ -45,11 +45,7 @@ void TerminalBell();
 // resize is handled by the next presentation), -1 when the input is gone.
 int TerminalRead(char* buf, int cap, int timeoutMs);
 
-// Keys for the shell to read after the run; pushed by TerminalRestore. At
-// most 16 characters are kept.
-void TerminalStuffKeys(const char* text);
-
 // Every way out, after the last presentation: the attributes off, the cursor
-// visible, the modes as found and the stuffed keys pushed. The screen stays
+// visible and the modes as found. The screen stays
 // standing.
 void TerminalRestore();

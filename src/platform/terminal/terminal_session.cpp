@@ -1,12 +1,9 @@
 // The terminal session: taking over the terminal (raw mode), taking it back
 // after a child, restoring it on every way out (signals included), giving it
-// back while the run is suspended (Ctrl-Z), and the keys left for the shell
-// at the end.
+// back while the run is suspended (Ctrl-Z).
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,15 +17,10 @@
 
 namespace {
 
-constexpr int kStuffMax = 16;  // the BIOS type-ahead buffer holds 16 keys
-
 struct termios original;  // the modes as found
 struct termios rawModes;  // the modes while the terminal is ours
 bool haveOriginal = false;
 volatile sig_atomic_t active = 0;  // the terminal is ours (raw mode, our screen)
-
-char stuffed[kStuffMax];
-int stuffedCount = 0;
 
 // Bytes a signal that ends or suspends the run writes: cancel any half-sent
 // sequence, attributes off, cursor visible, on the line below the picture
@@ -131,23 +123,6 @@ void EnterRawMode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
-void PushStuffedKeys() {
-  if (stuffedCount == 0 || !haveOriginal) return;
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int tty = fd >= 0 ? fd : STDIN_FILENO;
-  // Without echo, so the keys do not show up at the cursor before the shell
-  // reads them; the shell echoes them itself.
-  struct termios quiet = original;
-  quiet.c_lflag &= ~ECHO;
-  tcsetattr(tty, TCSANOW, &quiet);
-  for (int i = 0; i < stuffedCount; ++i) {
-    ioctl(tty, TIOCSTI, &stuffed[i]);  // a refusal drops the key, as a full buffer would
-  }
-  tcsetattr(tty, TCSANOW, &original);
-  stuffedCount = 0;
-  if (fd >= 0) close(fd);
-}
-
 }  // namespace
 
 bool SessionTakeResize() {
@@ -244,10 +219,6 @@ void TerminalInvalidate() {
   PresenterClearScreen();
 }
 
-void TerminalStuffKeys(const char* text) {
-  for (; *text && stuffedCount < kStuffMax; ++text) stuffed[stuffedCount++] = *text;
-}
-
 void TerminalRestore() {
   if (active) {
     PresenterLeave();
@@ -260,5 +231,4 @@ void TerminalRestore() {
     active = 0;                                   // from here on a signal leaves the terminal alone
     sigprocmask(SIG_SETMASK, &maskAsFound, nullptr);
   }
-  PushStuffedKeys();
 }
