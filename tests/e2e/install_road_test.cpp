@@ -103,6 +103,10 @@ struct Ending {
   std::vector<std::string> (*rows)(const std::string& dir);  // rows 21 on
 };
 
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name;
+}
+
 const std::string kDone = "Installation of 1.52 is complete.  Type \"TW\" in";
 
 const Ending kEndings[] = {

@@ -60,6 +60,10 @@ struct Message {
   std::function<std::string(Messages&)> says;  // the whole line
 };
 
+void PrintTo(const Message& m, std::ostream* os) {
+  *os << m.what;
+}
+
 const Message kMessages[] = {
     {"archive not found in a Linux directory", &Messages::ArchiveNotFound,
      [](Messages& m) {

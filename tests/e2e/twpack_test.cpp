@@ -338,6 +338,10 @@ struct InstallChange {
   std::string err = "";  // a refusal: found in the error output
 };
 
+void PrintTo(const InstallChange& c, std::ostream* os) {
+  *os << c.what;
+}
+
 void Stamp(const std::string& path) {
   twtest::SetFileMtime(path, twtest::ReleaseTime());
 }
