@@ -6,5 +6,5 @@
 // in single quotes when it holds a character that the shell would otherwise
 // take for syntax (a blank, a quote, $, *, ~, a byte outside ASCII...), a
 // quote inside written as '\''. An empty string when it does not fit in
-// size bytes.
+// size bytes, or holds a control character.
 void ShellCurrentDir(char* out, int size);

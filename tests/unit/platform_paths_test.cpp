@@ -1,10 +1,12 @@
 // DOS-style names to host paths, on a real directory tree.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/file_ops.h"
 #include "platform/host/dos_path.h"
+#include "platform/shell_path.h"
 #include "platform_fixture.h"
 
 namespace platform_test {
@@ -78,6 +80,34 @@ TEST_F(DosPathTest, RefusesResultThatDoesNotFit) {
   EXPECT_FALSE(DosPathToHost("DEMO\\SUB\\FILE.TXT", small, sizeof small));
   EXPECT_TRUE(DosPathToHost("DEMO", small, sizeof small));
   EXPECT_STREQ(small, "demo");
+}
+
+// The current directory as the closing line names it: as a shell takes it.
+TEST_F(DosPathTest, ShellFormOfTheCurrentDirectory) {
+  struct Case {
+    const char* name;
+    std::string shown;  // after the temporary directory's path; "" for none
+  };
+  const std::string base = fs::canonical(dir_).string();
+  const Case cases[] = {
+      {"plain-1.52_x+y", "/plain-1.52_x+y"},
+      {"a b's $HOME", "'/a b'\\''s $HOME'"},  // the whole path quoted
+      {"line\nbreak", ""},                    // could be neither shown nor typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory(At(c.name));
+    ASSERT_EQ(chdir(At(c.name).c_str()), 0);
+    char out[4096];
+    ShellCurrentDir(out, sizeof out);
+    const bool quoted = !c.shown.empty() && c.shown[0] == '\'';
+    const std::string expected = c.shown.empty() ? ""
+                                 : quoted        ? "'" + base + c.shown.substr(1)
+                                                 : base + c.shown;
+    EXPECT_EQ(out, expected);
+    ShellCurrentDir(out, static_cast<int>(expected.size()));  // one byte short
+    EXPECT_STREQ(out, "");
+  }
 }
 
 }  // namespace

@@ -23,7 +23,11 @@ void ShellCurrentDir(char* out, int size) {
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return;
   bool quote = false;
-  for (const char* p = cwd; *p; ++p) quote = quote || !PlainInShell(static_cast<unsigned char>(*p));
+  for (const char* p = cwd; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) return;  // a control character could not be shown, nor typed
+    quote = quote || !PlainInShell(c);
+  }
   const size_t cap = static_cast<size_t>(size);
   size_t len = 0;
   bool fits = !quote || AppendBounded(out, cap, len, "'", 1);
