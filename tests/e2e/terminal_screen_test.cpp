@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <string>
 
 #include "harness/pty_session.h"
@@ -91,19 +92,45 @@ TEST_F(ScreenProbe, LastScreenStaysAfterTheRun) {
   EXPECT_TRUE(s.ModesAsFound());
 }
 
-// Every signal that would end the program by default, faults included.
-TEST(ProbeSignals, EachRestoresTheTerminalAndEndsWith200) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGSEGV,
-                  SIGXCPU, SIGRTMIN + 2}) {
+// Every signal that would end the program by default, faults included,
+// restores the terminal and ends the run with 200. Two kinds leave the run
+// going: the file-size signal (the write past the limit fails instead) and
+// a signal the parent ignored, as nohup ignores SIGHUP and a background job
+// SIGINT and SIGQUIT.
+TEST(ProbeSignals, EachRestoresTheTerminalAndEndsWith200OrLeavesTheRunGoing) {
+  const struct {
+    int sig;
+    bool ignoredByParent;
+    bool ends;
+  } rows[] = {
+      {SIGTERM, false, true}, {SIGINT, false, true},       {SIGHUP, false, true},
+      {SIGQUIT, false, true}, {SIGUSR1, false, true},      {SIGUSR2, false, true},
+      {SIGALRM, false, true}, {SIGPIPE, false, true},      {SIGSEGV, false, true},
+      {SIGXCPU, false, true}, {SIGRTMIN + 2, false, true}, {SIGXFSZ, false, false},
+      {SIGHUP, true, false},  {SIGINT, true, false},       {SIGQUIT, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(strsignal(row.sig)) + (row.ignoredByParent ? ", ignored" : ""));
     PtySession s;
-    ASSERT_TRUE(s.Start({.argv = {BinPath("screen_probe")}}));
+    LaunchOptions options = {.argv = {BinPath("screen_probe")}};
+    if (row.ignoredByParent)
+      options.argv = {"/bin/sh", "-c", "trap '' " + std::to_string(row.sig) + "; exec \"$0\"",
+                      BinPath("screen_probe")};
+    ASSERT_TRUE(s.Start(options));
     ASSERT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
-    ASSERT_EQ(kill(s.Pid(), sig), 0);
-    EXPECT_EQ(s.WaitExit(), 200) << "signal " << sig;
+    ASSERT_EQ(kill(s.Pid(), row.sig), 0);
+    if (row.ends) {
+      EXPECT_EQ(s.WaitExit(), 200);
+      EXPECT_TRUE(s.ScreenContains("┌──")) << "the screen is left standing";
+    } else {
+      s.Pump(100);
+      s.Send("x");
+      EXPECT_EQ(s.WaitExit(), 0);
+      EXPECT_EQ(s.Text(24, 0, 4), "DONE");
+    }
     EXPECT_TRUE(s.ModesAsFound());
-    EXPECT_TRUE(s.CursorVisible()) << "signal " << sig;
+    EXPECT_TRUE(s.CursorVisible());
     EXPECT_EQ(s.CursorCol(), 0);
-    EXPECT_TRUE(s.ScreenContains("┌──")) << "the screen is left standing";
   }
 }
 

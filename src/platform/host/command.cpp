@@ -21,10 +21,6 @@ constexpr char kDefaultInterpreter[] = "/bin/sh";
 constexpr char kNullDevice[] = "/dev/null";
 constexpr char kDefaultPath[] = "/usr/local/bin:/usr/bin:/bin";
 
-// Signals whose ignored state would otherwise pass through exec to the child.
-constexpr int kResetSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
-                                 SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU};
-
 // PATH for the child, and the caller's PATH to put back afterwards.
 char childPath[PATH_MAX + 8192];
 char savedPath[8192];
@@ -102,8 +98,8 @@ void RestorePath(bool hadPath) {
     unsetenv("PATH");
 }
 
-// In the child: standard streams on /dev/null, default signal handling and
-// the umask as found, then the program. Pre: only async-signal-safe calls
+// In the child: standard streams on /dev/null, signal handling and the
+// umask as found, then the program. Pre: only async-signal-safe calls
 // from here on.
 [[noreturn]] void ExecChild(char* const argv[]) {
   int null = open(kNullDevice, O_RDWR);
@@ -114,9 +110,8 @@ void RestorePath(bool hadPath) {
       close(fd);
   }
   if (null > 2) close(null);
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig : kResetSignals) sigaction(sig, &dfl, nullptr);
+  // Exec gives every signal the run catches its default action back; one
+  // the run was started with ignored stays ignored, as its parent meant.
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

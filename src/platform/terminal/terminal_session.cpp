@@ -53,6 +53,11 @@ void OnFatalSignal(int) {
   _exit(200);
 }
 
+// A write past the file-size limit then fails with EFBIG, and the run
+// reports it as it reports a full disk. A handler rather than SIG_IGN, so
+// that exec gives the programs the run starts the default action back.
+void OnFileTooLarge(int) {}
+
 void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -182,18 +187,22 @@ void TerminalSetup() {
   PresenterSetup();
   haveOriginal = tcgetattr(STDIN_FILENO, &original) == 0;
   // Every signal whose default action ends the program. Left alone: those
-  // that cannot be caught, that stop or continue it, or that it ignores.
+  // that cannot be caught, that stop or continue it, or that it ignores by
+  // default. A signal the run was started with ignored stays ignored, for
+  // the run and for the programs it starts, as the parent meant it: SIGHUP
+  // under nohup, SIGINT and SIGQUIT in a background job, SIGTSTP without
+  // job control (Ctrl-Z then stays without effect).
   constexpr uint32_t kNotFatal = 1u << SIGKILL | 1u << SIGSTOP | 1u << SIGCHLD | 1u << SIGCONT |
-                                 1u << SIGTSTP | 1u << SIGTTIN | 1u << SIGTTOU | 1u << SIGURG |
-                                 1u << SIGWINCH;
+                                 1u << SIGTTIN | 1u << SIGTTOU | 1u << SIGURG | 1u << SIGWINCH;
   for (int sig = 1; sig < NSIG; ++sig) {  // the C library's reserved ones refuse
-    if (sig >= 32 || !(kNotFatal >> sig & 1)) Handle(sig, OnFatalSignal, 0);
-  }
-  // Started without job control (the shell ignores SIGTSTP for it): Ctrl-Z
-  // stays without effect.
-  struct sigaction asFound;
-  if (sigaction(SIGTSTP, nullptr, &asFound) == 0 && asFound.sa_handler != SIG_IGN) {
-    Handle(SIGTSTP, OnSuspend, SA_RESTART);
+    struct sigaction asFound;
+    if ((sig < 32 && kNotFatal >> sig & 1) || sigaction(sig, nullptr, &asFound) != 0 ||
+        asFound.sa_handler == SIG_IGN)
+      continue;
+    if (sig == SIGTSTP)
+      Handle(sig, OnSuspend, SA_RESTART);
+    else
+      Handle(sig, sig == SIGXFSZ ? OnFileTooLarge : OnFatalSignal, 0);
   }
   // SA_RESTART, as for a resize: reads, writes and waits for a child go on
   // after a suspension; the wait for a key ends, so the screen is redrawn.
