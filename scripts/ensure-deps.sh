@@ -11,7 +11,7 @@ set -eu
 
 build="cmake make g++ pkg-config libncurses-dev zip"
 fuzz="$build clang-14 libclang-rt-14-dev"
-test="$fuzz unzip libgtest-dev libvterm-dev"
+test="$fuzz unzip libgtest-dev libvterm-dev strace"
 bench="$test libbenchmark-dev"
 package="$build dpkg-dev file"  # dpkg-shlibdeps finds the tools' dependencies
 

@@ -1,6 +1,7 @@
 // twseal on real ZIP archives made by `zip`: sealing keeps the archive a
 // valid ZIP, check agrees with the installer's rules, refusals touch nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -134,6 +135,70 @@ TEST_F(TwsealTest, ResealingReplacesAnyComment) {
     EXPECT_EQ(Twseal("check", zip).exitCode, 0) << r.what;
     EXPECT_TRUE(UnzipTestPasses(zip)) << r.what;
     std::filesystem::remove(zip);
+  }
+}
+
+// Whether strace can trace a child here: a container may refuse ptrace.
+bool StraceWorks() {
+  return RunProgram({.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "true"}}).exitCode == 0;
+}
+
+// Killed at each call that changes a file (before the call takes effect),
+// or with that call failing, sealing leaves under the archive's name the old
+// archive or the sealed one, byte for byte and with its mode. A failure
+// leaves no temporary behind; only a successful seal says so.
+TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
+  const char* const calls[] = {"openat", "write",  "ftruncate", "fchown",    "fchmod", "fsync",
+                               "close",  "rename", "renameat",  "renameat2", "unlink"};
+  const std::string dir = temp / "a";
+  std::filesystem::create_directory(dir);
+  const std::string zip = dir + "/rel.zip";
+  // A comment longer than the seal: the sealed archive is shorter.
+  for (const std::string& comment : {std::string(), std::string(300, 'c')}) {
+    SCOPED_TRACE(comment.empty() ? "without a comment" : "with a long comment");
+    const std::string old = ReadFile(MakeZip(40000, comment));
+    const std::string sealedCopy = temp / "sealed.zip";
+    ASSERT_TRUE(WriteFile(sealedCopy, old));
+    ASSERT_EQ(Twseal("seal", sealedCopy).exitCode, 0);
+    const std::string sealed = ReadFile(sealedCopy);
+    int points = 0;
+    for (const char* call : calls) {
+      // How often the call comes in a seal that runs through.
+      ASSERT_TRUE(WriteFile(sealedCopy, old));
+      const std::string log = temp / "calls.log";
+      ASSERT_EQ(
+          RunProgram({.argv = {"strace", "-f", "-qq", "-o", log, "-e", std::string("trace=") + call,
+                               BinPath("twseal"), "seal", sealedCopy}})
+              .exitCode,
+          0);
+      const int count = static_cast<int>(CountOf(ReadFile(log), std::string(call) + "("));
+      for (int when = 1; when <= count; ++when) {
+        for (const char* fault : {"signal=KILL", "error=EIO"}) {
+          const std::string inject =
+              std::string("inject=") + call + ":" + fault + ":when=" + std::to_string(when);
+          SCOPED_TRACE(inject);
+          ++points;
+          std::filesystem::remove_all(dir);
+          std::filesystem::create_directory(dir);
+          ASSERT_TRUE(WriteFile(zip, old));
+          std::filesystem::permissions(zip, std::filesystem::perms(0640));
+          const RunResult r = RunProgram({.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                                   inject, BinPath("twseal"), "seal", zip}});
+          const std::string now = ReadFile(zip);
+          EXPECT_TRUE(now == old || now == sealed) << "neither the old nor the sealed archive";
+          EXPECT_EQ(FileMode(zip), 0640);
+          if (r.exitCode == 0) EXPECT_EQ(now, sealed);
+          if (fault[0] == 'e') {
+            EXPECT_NE(r.exitCode, 128 + SIGKILL);
+            int files = 0;
+            for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path() != zip;
+            EXPECT_EQ(files, 0) << "a temporary left behind";
+          }
+        }
+      }
+    }
+    EXPECT_GE(points, 2 * 6) << "the seal's own calls were seen";
   }
 }
 

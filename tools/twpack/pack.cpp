@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/input_file.h"
+#include "common/output_file.h"
 #include "payload/release_layout.h"
 #include "twpack.h"
 
@@ -54,54 +55,6 @@ bool FindReleaseFile(const fs::path& dir, const std::string& name, fs::path& fou
   return false;
 }
 
-// The output under construction: a temporary file beside OUTPUT, removed
-// unless Commit renames it into place, so a refusal leaves nothing behind.
-class PendingOutput {
- public:
-  explicit PendingOutput(const std::string& output) : output_(output), temp_(output + ".XXXXXX") {
-    fd_ = mkstemp(temp_.data());
-    error_ = fd_ < 0 ? errno : 0;
-  }
-  ~PendingOutput() {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_ && fd_ != -1) unlink(temp_.c_str());
-  }
-  bool ok() const { return fd_ >= 0; }
-  int error() const { return error_; }  // errno of the failed create
-
-  bool Write(const void* data, size_t count) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-      const ssize_t n = write(fd_, bytes, count);
-      if (n <= 0) return false;
-      bytes += n;
-      count -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-  bool WriteAt(off_t offset, const void* data, size_t count) {
-    return lseek(fd_, offset, SEEK_SET) == offset && Write(data, count);
-  }
-  // Gives the file the image's permission bits and moves it to OUTPUT.
-  bool Commit(mode_t mode) {
-    if (fchmod(fd_, mode) != 0 || close(fd_) != 0) return false;
-    fd_ = -2;  // closed, but the temporary still exists until renamed
-    if (std::rename(temp_.c_str(), output_.c_str()) != 0) {
-      unlink(temp_.c_str());
-      return false;
-    }
-    committed_ = true;
-    return true;
-  }
-
- private:
-  std::string output_;
-  std::string temp_;
-  int fd_ = -1;
-  int error_ = 0;
-  bool committed_ = false;
-};
-
 }  // namespace
 
 bool ReadImage(const std::string& image, std::vector<uint8_t>& start, mode_t& mode,
@@ -136,7 +89,7 @@ namespace {
 
 // Copies one release file into the output, every byte XORed with `key`.
 // Returns the bytes copied through `size`.
-bool CopyScrambled(const fs::path& file, uint8_t key, PendingOutput& out, uint64_t& size,
+bool CopyScrambled(const fs::path& file, uint8_t key, twtool::OutputFile& out, uint64_t& size,
                    std::string& error) {
   twtool::InputFile in;
   if (!in.Open(file)) {
@@ -203,7 +156,7 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
     if (!TotalFits(total, error)) return Fail(error);
   }
 
-  PendingOutput out(output);
+  twtool::OutputFile out(output);
   if (!out.ok()) return Fail(twtool::PathError(output, out.error()));
   if (!out.Write(start.data(), start.size())) return Fail("cannot write the output");
 

@@ -4,8 +4,8 @@
 //   twseal seal ARCHIVE    replace the ZIP comment with the 70-byte seal
 //   twseal check ARCHIVE   recompute; exit 0 when all four lanes match
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/input_file.h"
+#include "common/output_file.h"
 #include "common/tool_cli.h"
 #include "integrity/archive_trailer.h"
 #include "integrity/lanes.h"
@@ -37,7 +38,9 @@ const twtool::Tool kTwseal = {
         "\n"
         "Commands:\n"
         "  seal ARCHIVE    replace the ZIP comment with the 70-byte seal; the\n"
-        "                  comment must start within the first 1 MiB (FFFFFh)\n"
+        "                  comment must start within the first 1 MiB (FFFFFh).\n"
+        "                  The sealed archive is written beside the old one and\n"
+        "                  renamed over it, so the name always holds one of them\n"
         "  check ARCHIVE   recompute the four checksums and compare them\n",
     .exitStatus =
         "  0  sealed; for check, all four checksums match\n"
@@ -60,25 +63,23 @@ bool HasMark(const std::vector<uint8_t>& zip) {
   return std::memcmp(zip.data() + zip.size() - twseal::kSealSize, kMark, sizeof kMark - 1) == 0;
 }
 
-// Overwrites from `offset` with `bytes` and cuts or extends the file to end
-// right after them. Returns 0 or the errno of the failure.
-int WriteTail(const std::string& path, size_t offset, const std::string& bytes) {
-  // O_NONBLOCK: the file was a regular file a moment ago; should it have
-  // been replaced by a FIFO, the open returns instead of waiting.
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size() && error == 0) {
-    const ssize_t n =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n > 0) done += static_cast<size_t>(n);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n == 0) error = EIO;
-  }
-  if (error == 0 && ftruncate(fd, static_cast<off_t>(offset + bytes.size())) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
+// Writes the archive anew, its first `keep` bytes followed by `tail`, and
+// puts it in place of the old one in one rename, with the old one's mode
+// and, where allowed, its owner. A link is followed: the file it names is
+// the one sealed. Returns 0 or the errno of the failure.
+int Rewrite(const std::string& path, const std::vector<uint8_t>& zip, size_t keep,
+            const std::string& tail) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  const std::string target = real;
+  free(real);
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0) return errno;
+  twtool::OutputFile out(target);
+  if (!out.ok() || !out.Write(zip.data(), keep) || !out.Write(tail.data(), tail.size()) ||
+      !out.Commit(st.st_mode & 07777, st.st_uid, st.st_gid))
+    return out.error() != 0 ? out.error() : EIO;
+  return 0;
 }
 
 // Reads the archive at `path` when it is a regular file of at most `limit`
@@ -119,7 +120,7 @@ int Seal(const std::string& path) {
   std::string tail = {static_cast<char>(twseal::kSealSize & 0xFF),
                       static_cast<char>(twseal::kSealSize >> 8)};
   tail += twseal::MakeSealComment(static_cast<uint32_t>(stored), lanes);
-  if (const int error = WriteTail(path, covered, tail); error != 0) {
+  if (const int error = Rewrite(path, zip, covered, tail); error != 0) {
     return Refuse(twtool::PathError(path, error));
   }
   std::printf("sealed %s: length %05zX, lanes %04X %04X %04X %04X\n", path.c_str(), stored,
