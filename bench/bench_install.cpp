@@ -5,11 +5,14 @@
 // Makes a release of that size (19 files, half of it in the first), packs
 // the installer file, a tar of the same files, and a stored ZIP of the
 // installer file as the release archive. Then, with the page cache warm, it
-// times in interleaved rounds (the order turns each round):
+// times in alternating rounds (the order turns each round, and every output
+// is deleted before the next run, as a user's machine would):
 //   - the installer driven through its screens on a pseudo-terminal, from
 //     F10 on the install-directory screen to its exit;
 //   - `twpack extract` of the installer file;
-//   - `tar -xf` of the tar;
+//   - `tar -xf` of the tar, and the same followed by `sync` of its files
+//     and directory (the installer puts its files on disk before it says
+//     it has finished; tar does not);
 //   - `cp` of the 19 files;
 // and, over the release archive:
 //   - the installer's archive check, from F10 on the release-directory
@@ -17,9 +20,13 @@
 //   - the lanes alone, in this process, over the archive read in chunks of
 //     16384 bytes as the installer reads it;
 //   - `cksum`.
-// Every target directory is new and empty. It prints each median and its
-// ratio to the installer's. Run with `make bench`.
+// Every target directory is new and empty. It prints the fastest run and the
+// median of each, their ratio to the installer's, and what the kernel did
+// during the runs that can make the same run's processor time swing.
+// Run with `make bench`.
 #include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -62,26 +69,96 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Processor time, user and system, of this process (RUSAGE_SELF) or of its
-// children that have ended (RUSAGE_CHILDREN).
-double CpuSeconds(int who) {
+// Processor time, user and system, and involuntary context switches, of
+// this process (RUSAGE_SELF) or of its children that have ended
+// (RUSAGE_CHILDREN).
+struct Usage {
+  double user = 0, system = 0;
+  long preempted = 0;
+};
+Usage UsageOf(int who) {
   rusage u{};
   getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return {static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6,
+          static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6,
+          u.ru_nivcsw};
 }
 
-// One run: the time that passed, and the processor time it took. On a busy
-// machine the first stretches with the other work; the second much less.
+// Counters of the whole machine from /proc/vmstat that tell where kernel
+// time can go while a program writes: pages reclaimed by the writer itself
+// (direct reclaim, charged to it) or by kswapd, stalls for memory,
+// compaction and huge pages. (Writeback that throttles a writer makes it
+// sleep: that stretches its time, not its processor time.)
+// From /proc/stat: the processor time of every program on the machine, and
+// the time the hypervisor gave this machine's processors to others (steal).
+struct Kernel {
+  long long directReclaim = 0, kswapdReclaim = 0, allocStalls = 0, compactStalls = 0, hugePages = 0;
+  double busy = 0, steal = 0;
+};
+Kernel KernelNow() {
+  Kernel k;
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+  const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  k.busy = static_cast<double>(user + nice + system + irq + softirq) * tick;
+  k.steal = static_cast<double>(steal) * tick;
+  std::ifstream in("/proc/vmstat");
+  std::string name;
+  long long value = 0;
+  while (in >> name >> value) {
+    if (name == "pgsteal_direct") k.directReclaim += value;
+    if (name == "pgsteal_kswapd") k.kswapdReclaim += value;
+    if (name.starts_with("allocstall_")) k.allocStalls += value;
+    if (name == "compact_stall") k.compactStalls += value;
+    if (name == "thp_fault_alloc" || name == "thp_collapse_alloc") k.hugePages += value;
+  }
+  return k;
+}
+
+// One run: the time that passed, the processor time it took (user and
+// system), how often it was preempted, and what the kernel did meanwhile.
+// On a busy machine the first stretches with the other work; the second
+// much less.
 struct Sample {
-  double wall;
-  double cpu;
+  double wall = 0;
+  double user = 0, system = 0;
+  long preempted = 0;
+  Kernel kernel = {};
+  double cpu() const { return user + system; }
+};
+
+// Measures from construction to Take.
+class Meter {
+ public:
+  explicit Meter(int who) : who_(who), usage_(UsageOf(who)), kernel_(KernelNow()) {}
+  Sample Take(double wall) const {
+    const Usage u = UsageOf(who_);
+    const Kernel k = KernelNow();
+    return {wall,
+            u.user - usage_.user,
+            u.system - usage_.system,
+            u.preempted - usage_.preempted,
+            {k.directReclaim - kernel_.directReclaim, k.kswapdReclaim - kernel_.kswapdReclaim,
+             k.allocStalls - kernel_.allocStalls, k.compactStalls - kernel_.compactStalls,
+             k.hugePages - kernel_.hugePages, k.busy - kernel_.busy, k.steal - kernel_.steal}};
+  }
+
+ private:
+  int who_;
+  Usage usage_;
+  Kernel kernel_;
 };
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
 }
 
 // Entry 1 takes half of the release; the other 18 share the rest in
@@ -179,7 +256,7 @@ void StartInstaller(twtest::PtySession& s, const Workspace& w) {
 // included (a few milliseconds).
 Sample TimeInstaller(const Workspace& w) {
   Fresh(w.target, false);
-  double cpu = CpuSeconds(RUSAGE_CHILDREN);
+  const Meter meter(RUSAGE_CHILDREN);
   twtest::PtySession s;
   StartInstaller(s, w);
   s.Send(twtest::keys::kEsc);  // skip the archive check
@@ -194,13 +271,13 @@ Sample TimeInstaller(const Workspace& w) {
   double took = Seconds(from);
   if (code != 0) Die("installer exit code " + std::to_string(code) + ":\n" + s.ScreenDump());
   if (!fs::exists(w.target + "/TWHELP.IDX")) Die("installer wrote no files:\n" + s.ScreenDump());
-  return {took, CpuSeconds(RUSAGE_CHILDREN) - cpu};
+  return meter.Take(took);
 }
 
 // Pumps in steps of a millisecond, so the time is taken when the text shows
 // and not after the harness's wait for the frame to settle.
 Sample TimeArchiveCheck(const Workspace& w) {
-  double cpu = CpuSeconds(RUSAGE_CHILDREN);
+  const Meter meter(RUSAGE_CHILDREN);
   twtest::PtySession s;
   StartInstaller(s, w);
   Clock::time_point from = Clock::now();
@@ -213,22 +290,26 @@ Sample TimeArchiveCheck(const Workspace& w) {
   double took = Seconds(from);
   s.Send(twtest::keys::kEsc);  // cancel
   if (s.WaitExit(kScreenWaitMs) != 0) Die("installer did not cancel:\n" + s.ScreenDump());
-  return {took, CpuSeconds(RUSAGE_CHILDREN) - cpu};
+  return meter.Take(took);
+}
+
+// Runs the commands one after the other, timed together.
+Sample TimeCommands(const std::vector<std::vector<std::string>>& commands) {
+  const Meter meter(RUSAGE_CHILDREN);
+  Clock::time_point from = Clock::now();
+  for (const std::vector<std::string>& argv : commands) {
+    twtest::RunResult r = twtest::RunProgram({.argv = argv, .timeoutMs = kRunWaitMs});
+    if (r.exitCode != 0) Die(argv[0] + " failed (" + std::to_string(r.exitCode) + "): " + r.err);
+  }
+  return meter.Take(Seconds(from));
 }
 
 Sample TimeCommand(const std::vector<std::string>& argv) {
-  double cpu = CpuSeconds(RUSAGE_CHILDREN);
-  Clock::time_point from = Clock::now();
-  twtest::RunResult r = twtest::RunProgram({.argv = argv, .timeoutMs = kRunWaitMs});
-  double took = Seconds(from);
-  if (r.exitCode != 0) {
-    Die(argv[0] + " failed (" + std::to_string(r.exitCode) + "): " + r.err);
-  }
-  return {took, CpuSeconds(RUSAGE_CHILDREN) - cpu};
+  return TimeCommands({argv});
 }
 
 Sample TimeLanes(const std::string& path, int32_t covered) {
-  double cpu = CpuSeconds(RUSAGE_SELF);
+  const Meter meter(RUSAGE_SELF);
   Clock::time_point from = Clock::now();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) Die("cannot read " + path);
@@ -243,41 +324,88 @@ Sample TimeLanes(const std::string& path, int32_t covered) {
     left -= static_cast<int32_t>(want);
   }
   std::fclose(f);
-  double took = Seconds(from);
-  return {took, CpuSeconds(RUSAGE_SELF) - cpu};
+  return meter.Take(Seconds(from));
 }
 
 struct Contender {
   std::string name;
   std::function<Sample()> run;
-  std::vector<double> wall = {};
-  std::vector<double> cpu = {};
-  double Wall() const { return Median(wall); }
-  double Cpu() const { return Median(cpu); }
+  std::vector<Sample> samples = {};
+  std::vector<double> Of(double (*field)(const Sample&)) const {
+    std::vector<double> v;
+    for (const Sample& s : samples) v.push_back(field(s));
+    return v;
+  }
+  std::vector<double> Walls() const {
+    return Of([](const Sample& s) { return s.wall; });
+  }
+  std::vector<double> Cpus() const {
+    return Of([](const Sample& s) { return s.cpu(); });
+  }
 };
 
-// Each round runs every contender once, starting one further along.
-void RunRounds(std::vector<Contender>& contenders, int rounds) {
-  for (Contender& c : contenders) c.run();  // warm the page cache and the programs
+// Each round runs every contender once, starting one further along. The
+// output of each run is deleted before the next one starts (its dirty pages
+// with it), so no run writes while another's output is still written back.
+void RunRounds(std::vector<Contender>& contenders, int rounds, const std::function<void()>& tidy) {
+  for (Contender& c : contenders) {  // warm the page cache and the programs
+    c.run();
+    tidy();
+  }
   size_t count = contenders.size();
   for (int r = 0; r < rounds; ++r) {
     for (size_t i = 0; i < count; ++i) {
       Contender& c = contenders[(i + static_cast<size_t>(r)) % count];
-      Sample t = c.run();
-      c.wall.push_back(t.wall);
-      c.cpu.push_back(t.cpu);
+      c.samples.push_back(c.run());
+      tidy();
     }
   }
 }
 
 void PrintTable(const char* title, const std::vector<Contender>& contenders, double bytes) {
   const Contender& installer = contenders[0];
-  std::printf("\n%-42s %9s %7s %9s %7s\n", title, "median", "ratio", "CPU", "ratio");
+  const double wall0 = Fastest(installer.Walls()), cpu0 = Fastest(installer.Cpus());
+  const double wallM = Median(installer.Walls()), cpuM = Median(installer.Cpus());
+  std::printf("\n%-42s %19s %11s %19s %11s\n", title, "time: fastest median", "ratio",
+              "CPU: fastest median", "ratio");
   for (const Contender& c : contenders) {
-    std::printf("  %-40s %7.3f s %7.2f %7.3f s %7.2f   %5.0f MB/s\n", c.name.c_str(), c.Wall(),
-                c.Wall() / installer.Wall(), c.Cpu(), c.Cpu() / installer.Cpu(),
-                bytes / c.Wall() / 1e6);
+    const double wf = Fastest(c.Walls()), wm = Median(c.Walls());
+    const double cf = Fastest(c.Cpus()), cm = Median(c.Cpus());
+    std::printf("  %-40s %8.3f %8.3f s %5.2f %5.2f %8.3f %8.3f s %5.2f %5.2f  %5.0f MB/s\n",
+                c.name.c_str(), wf, wm, wf / wall0, wm / wallM, cf, cm, cf / cpu0, cm / cpuM,
+                bytes / wf / 1e6);
   }
+}
+
+// What went with the swing of each program's processor time: for its
+// fastest and its slowest run by CPU, the user and system parts, how often
+// it was preempted, and what the kernel and the machine did meanwhile.
+void PrintSwing(const std::vector<Contender>& contenders) {
+  std::printf(
+      "\nThe swing of the processor time: the fastest and slowest run of each by CPU\n"
+      "  %-34s %6s %6s %6s %5s %6s %6s %6s %6s %6s %4s\n",
+      "", "CPU s", "user", "system", "preem", "others", "steal", "direct", "kswapd", "stalls",
+      "THP");
+  for (const Contender& c : contenders) {
+    auto byCpu = c.samples;
+    std::sort(byCpu.begin(), byCpu.end(),
+              [](const Sample& a, const Sample& b) { return a.cpu() < b.cpu(); });
+    for (const Sample* s : {&byCpu.front(), &byCpu.back()}) {
+      const std::string name =
+          c.name.substr(0, 25) + (s == &byCpu.front() ? ", fastest" : ", slowest");
+      std::printf("  %-34s %6.3f %6.3f %6.3f %5ld %6.2f %6.2f %6lld %6lld %6lld %4lld\n",
+                  name.c_str(), s->cpu(), s->user, s->system, s->preempted,
+                  s->kernel.busy - s->cpu(), s->kernel.steal, s->kernel.directReclaim,
+                  s->kernel.kswapdReclaim, s->kernel.allocStalls + s->kernel.compactStalls,
+                  s->kernel.hugePages);
+    }
+  }
+  std::printf(
+      "  preem: involuntary context switches of the program. others: processor seconds of\n"
+      "  everything else on the machine meanwhile (this benchmark included); steal: seconds\n"
+      "  the hypervisor gave the processors to other machines. direct, kswapd: pages taken\n"
+      "  back from the page cache by the writers themselves (charged to their system time)\n"
+      "  and by kswapd; stalls: allocation and compaction stalls; THP: huge pages made.\n");
 }
 
 }  // namespace
@@ -300,6 +428,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> cp = {"cp"};
   for (int n = 1; n <= kEntryCount; ++n) cp.push_back(w.release + "/" + ReleaseFileName(n));
   cp.push_back(w.target);
+  // fsync of each file and of the directory, as the installer syncs them.
+  std::vector<std::string> syncTarget = {"sync", "--"};
+  for (int n = 1; n <= kEntryCount; ++n) syncTarget.push_back(w.target + "/" + ReleaseFileName(n));
+  syncTarget.push_back(w.target);
   std::vector<Contender> extract = {
       {"installer, F10 to exit", [&] { return TimeInstaller(w); }},
       {"twpack extract",
@@ -312,14 +444,18 @@ int main(int argc, char** argv) {
          Fresh(w.target, true);
          return TimeCommand({"tar", "-xf", w.tar, "-C", w.target});
        }},
+      {"tar -xf, then sync of its files",
+       [&] {
+         Fresh(w.target, true);
+         return TimeCommands({{"tar", "-xf", w.tar, "-C", w.target}, syncTarget});
+       }},
       {"cp",
        [&] {
          Fresh(w.target, true);
          return TimeCommand(cp);
        }},
   };
-  RunRounds(extract, rounds);
-  Fresh(w.target, false);
+  RunRounds(extract, rounds, [&] { Fresh(w.target, false); });
 
   // The lanes cover what the trailer says, through the window rule.
   uint64_t archiveBytes = fs::file_size(w.archive());
@@ -337,27 +473,36 @@ int main(int argc, char** argv) {
          return TimeCommand({"cksum", w.archive()});
        }},
   };
-  RunRounds(check, rounds);
+  RunRounds(check, rounds, [] {});
 
   // Other work on the machine stretches every time; the load shows how much.
   double load[1] = {0};
   getloadavg(load, 1);
   std::printf(
-      "\nRelease of %.0f MB in %d files (the largest %.0f MB); medians of %d interleaved "
-      "rounds, warm page cache; load average %.1f.\nRatio: the median over the "
-      "installer's. CPU: user and system time of the program (the installer's whole run).\n",
+      "\nRelease of %.0f MB in %d files (the largest %.0f MB); the fastest and the median of %d "
+      "alternating rounds, each output deleted before the next run, warm page cache; load "
+      "average %.1f.\nRatio: over the installer's. CPU: user and system time of the program "
+      "(the installer's whole run).\n",
       w.releaseBytes / 1e6, kEntryCount, w.largest / 1e6, rounds, load[0]);
   PrintTable("extraction", extract, static_cast<double>(w.releaseBytes));
   char title[80];
   std::snprintf(title, sizeof title, "archive check (lanes over %.0f MB)", covered / 1e6);
   PrintTable(title, check, covered);
+  PrintSwing(extract);
   const Contender& tar = extract[2];
+  const Contender& tarSync = extract[3];
   std::printf(
-      "\ninstaller over tar: %.2f, CPU %.2f (goal 0.90 or less)\n"
+      "\ninstaller over tar: fastest %.2f, median %.2f; CPU fastest %.2f, median %.2f (goal "
+      "0.90 or less)\ninstaller over tar and sync: fastest %.2f, median %.2f\n"
       "installer's archive check: %.0f MB/s, by CPU %.0f MB/s; the lanes alone: %.0f MB/s, by "
-      "CPU %.0f MB/s (goal 1000 or more)\n",
-      extract[0].Wall() / tar.Wall(), extract[0].Cpu() / tar.Cpu(), covered / check[0].Wall() / 1e6,
-      covered / check[0].Cpu() / 1e6, covered / check[1].Wall() / 1e6,
-      covered / check[1].Cpu() / 1e6);
+      "CPU %.0f MB/s (fastest runs; goal 1000 or more)\n",
+      Fastest(extract[0].Walls()) / Fastest(tar.Walls()),
+      Median(extract[0].Walls()) / Median(tar.Walls()),
+      Fastest(extract[0].Cpus()) / Fastest(tar.Cpus()),
+      Median(extract[0].Cpus()) / Median(tar.Cpus()),
+      Fastest(extract[0].Walls()) / Fastest(tarSync.Walls()),
+      Median(extract[0].Walls()) / Median(tarSync.Walls()),
+      covered / Fastest(check[0].Walls()) / 1e6, covered / Fastest(check[0].Cpus()) / 1e6,
+      covered / Fastest(check[1].Walls()) / 1e6, covered / Fastest(check[1].Cpus()) / 1e6);
   return 0;
 }
