@@ -61,8 +61,12 @@ TEST_P(InheritedIgnore, RunOutlivesTheSignalsAndPassesThemOn) {
   std::ifstream in(log);
   std::string line;
   int children = 0;
+  // The standard signals only: those above are the C library's, which no
+  // program sets through it.
+  constexpr uint64_t kStandard = (uint64_t{1} << 31) - 1;
   for (; std::getline(in, line); ++children)
-    EXPECT_EQ(std::stoull(line, nullptr, 16), MaskOf(p.signals)) << "child " << children;
+    EXPECT_EQ(std::stoull(line, nullptr, 16) & kStandard, MaskOf(p.signals))
+        << "child " << children;
   EXPECT_EQ(children, 2) << "the export and the archive command";
 }
 

@@ -143,14 +143,23 @@ bool StraceWorks() {
   return RunProgram({.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "true"}}).exitCode == 0;
 }
 
+// `twseal seal path` under strace with the given options. The leak checker
+// of a sanitizer build cannot run under a tracer.
+RunResult SealTraced(const std::vector<std::string>& options, const std::string& path) {
+  std::vector<std::string> argv = {"strace", "-f", "-qq"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {BinPath("twseal"), "seal", path});
+  return RunProgram({.argv = argv, .setEnv = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
+}
+
 // Killed at each call that changes a file (before the call takes effect),
 // or with that call failing, sealing leaves under the archive's name the old
 // archive or the sealed one, byte for byte and with its mode. A failure
 // leaves no temporary behind; only a successful seal says so.
 TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
-  const char* const calls[] = {"openat", "write",  "ftruncate", "fchown",    "fchmod", "fsync",
-                               "close",  "rename", "renameat",  "renameat2", "unlink"};
+  const char* const calls[] = {"openat", "write", "pwrite64", "ftruncate", "fchown",    "fchmod",
+                               "fsync",  "close", "rename",   "renameat",  "renameat2", "unlink"};
   const std::string dir = temp / "a";
   std::filesystem::create_directory(dir);
   const std::string zip = dir + "/rel.zip";
@@ -167,11 +176,8 @@ TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
       // How often the call comes in a seal that runs through.
       ASSERT_TRUE(WriteFile(sealedCopy, old));
       const std::string log = temp / "calls.log";
-      ASSERT_EQ(
-          RunProgram({.argv = {"strace", "-f", "-qq", "-o", log, "-e", std::string("trace=") + call,
-                               BinPath("twseal"), "seal", sealedCopy}})
-              .exitCode,
-          0);
+      ASSERT_EQ(SealTraced({"-o", log, "-e", std::string("trace=") + call}, sealedCopy).exitCode,
+                0);
       const int count = static_cast<int>(CountOf(ReadFile(log), std::string(call) + "("));
       for (int when = 1; when <= count; ++when) {
         for (const char* fault : {"signal=KILL", "error=EIO"}) {
@@ -183,12 +189,13 @@ TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
           std::filesystem::create_directory(dir);
           ASSERT_TRUE(WriteFile(zip, old));
           std::filesystem::permissions(zip, std::filesystem::perms(0640));
-          const RunResult r = RunProgram({.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                                   inject, BinPath("twseal"), "seal", zip}});
+          const RunResult r = SealTraced({"-o", "/dev/null", "-e", inject}, zip);
           const std::string now = ReadFile(zip);
           EXPECT_TRUE(now == old || now == sealed) << "neither the old nor the sealed archive";
           EXPECT_EQ(FileMode(zip), 0640);
-          if (r.exitCode == 0) EXPECT_EQ(now, sealed);
+          if (r.exitCode == 0) {
+            EXPECT_EQ(now, sealed);
+          }
           if (fault[0] == 'e') {
             EXPECT_NE(r.exitCode, 128 + SIGKILL);
             int files = 0;

@@ -160,6 +160,11 @@ bool PtySession::Start(const LaunchOptions& options) {
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
     if (dir != nullptr && chdir(dir) != 0) _exit(126);
+    // Every signal at its default action, as a shell starts a program: what
+    // the test program ignores (SIGPIPE) is not the program's to inherit.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < 32; ++sig) sigaction(sig, &dfl, nullptr);
     execvpe(argvC[0], argvC.data(), envC.data());
     _exit(127);
   }
