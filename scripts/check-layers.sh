@@ -40,7 +40,7 @@ function allowed(from, to) {
   return from == "platform/kit" && to == "platform/terminal"
 }
 BEGIN {
-  split("command dir_search dos_file environment file_ops program shell_path staged_file text_file", h, " ")
+  split("command dir_search dos_file environment file_ops program shell_path staged_file target_dir text_file", h, " ")
   for (i in h) seam["platform/" h[i] ".h"] = "platform/host"
   split("kit bios video", k, " ")
   for (i in k) seam["platform/" k[i] ".h"] = "platform/kit"

@@ -33,7 +33,6 @@ void ExportConfiguration() {
   CursorOff();  // the child may have shown it
   ArchiveFiles("OLD-CFG.ZIP", "*.AUT *.DSI");
   CursorOff();
-  WriteAt("The software is being upgraded to version 1.52.", kStatusRow, kStatusCol, kAttrFrame);
 }
 
 }  // namespace
@@ -52,7 +51,10 @@ void ShowExportAndProgress() {
   DrawScreenHead("SOFTWARE INSTALLATION");
   ShowHelpLine("\x01INSTALLATION: \x01Please wait!");
   if (InstallMode != '0') {
-    ExportConfiguration();
+    // A resumed upgrade made its archive before the interrupted commit; the
+    // program that would export again may already be the new one.
+    if (!ResumedRun) ExportConfiguration();
+    WriteAt("The software is being upgraded to version 1.52.", kStatusRow, kStatusCol, kAttrFrame);
   } else {
     WriteAt("The software is being installed.", kStatusRow, kStatusCol, kAttrFrame);
   }

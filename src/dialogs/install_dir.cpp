@@ -4,6 +4,8 @@
 #include "platform/dir_search.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "platform/kit.h"
+#include "platform/target_dir.h"
 #include "run/cancel.h"
 #include "run/disk_space.h"
 #include "run/run_state.h"
@@ -11,6 +13,7 @@
 #include "screen/attributes.h"
 #include "screen/boxes.h"
 #include "screen/cells.h"
+#include "screen/display.h"
 #include "screen/field_editor.h"
 #include "screen/help_line.h"
 #include "screen/keys.h"
@@ -47,12 +50,34 @@ bool PrepareDirectory() {
   return false;
 }
 
+// Ends the run from the screen, as the disk-space rule does: the screen
+// cleared, the cursor shown, one line, exit code 200.
+[[noreturn]] void EndOnScreen(const char* text, const char* detail) {
+  KitClearWindow();
+  CursorOn();
+  PString line(text);
+  line.Append(detail);
+  KitWriteLine(line.c_str());
+  ProgramExit(200);
+}
+
 // F10: prepare the directory, remember the choice in the directory that is
 // current now, then move into the target and apply the disk-space rule there.
+// A directory that accepted the probe is the one the run installs into:
+// when it cannot be entered the run ends rather than install elsewhere, and
+// while another run works in it this one leaves it alone.
 void AcceptDirectory(uint8_t& key) {
   if (!PrepareDirectory()) key = 0;
   SaveInstallState();
-  DosChangeDir(InstallDir.c_str());
+  const bool entered = DosChangeDir(InstallDir.c_str()) == 0;
+  if (key == kKeyF10) {
+    if (!entered) EndOnScreen("Unable to enter ", InstallDir.c_str());
+    if (!LockCurrentDir()) {
+      char cwd[256];
+      DosCurrentDir(cwd, sizeof cwd);
+      EndOnScreen("Another Tarnwick installation is running in ", cwd);
+    }
+  }
   SumReplacedSizes();
   CheckDiskSpace(true);
 }
@@ -62,7 +87,7 @@ void AcceptDirectory(uint8_t& key) {
 bool IsDirWritable(const PString& dir) {
   PString probe = dir;
   probe.Append("\\TE$T.$$$");
-  int16_t handle = DosCreateNew(probe.c_str());  // a stale probe is removed, not written through
+  int16_t handle = DosCreateNew(probe.c_str());  // a stale probe is replaced, not written through
   if (handle < 0) return false;
   DosClose(handle);
   DosDelete(probe.c_str());

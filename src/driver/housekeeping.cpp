@@ -1,6 +1,7 @@
 #include "driver/housekeeping.h"
 
 #include "platform/dir_search.h"
+#include "platform/dos_file.h"
 #include "platform/file_ops.h"
 #include "platform/kit.h"
 
@@ -42,22 +43,35 @@ PString DirectoryPart(const PString& path) {
   return dir;
 }
 
-void DeleteMatching(const PString& pattern) {
+bool DeleteMatching(const PString& pattern) {
   PString dir = DirectoryPart(pattern);
   SearchRec rec;
+  bool gone = true;
   FindFirst(pattern.c_str(), kFileArchive, rec);
   while (DosError == 0) {
     PString path = dir;
     path.Append(rec.name);
     if (rec.attr & kFileReadOnly) DosClearAttributes(path.c_str());
-    DosDelete(path.c_str());
+    const int err = DosDelete(path.c_str());
+    gone = gone && (err == 0 || err == kDosFileNotFound);
     FindNext(rec);
   }
+  return gone;
 }
 
-void RemoveOldProgramFiles() {
-  for (const char* name : kOldProgramFiles) DosDelete(name);
-  for (const char* pattern : kOldOverlayPatterns) DeleteMatching(pattern);
+const char* RemoveOldProgramFiles() {
+  // Plain deletions: a read-only file may stay.
+  for (const char* name : kOldProgramFiles)
+    if (DosDelete(name) == kDosWriteFault) return name;
+  for (const char* pattern : kOldOverlayPatterns)
+    if (!DeleteMatching(pattern)) return pattern;
+  return nullptr;
+}
+
+bool RemovalClears(const char* name) {
+  for (const char* pattern : kOldOverlayPatterns)
+    if (MatchesWildcard(pattern, name)) return true;
+  return false;
 }
 
 void HandleOldNodelist() {

@@ -6,13 +6,19 @@
 // The text of path up to and including its last backslash; empty when none.
 PString DirectoryPart(const PString& path);
 
-// Deletes every file matching pattern, clearing the read-only attribute first.
-void DeleteMatching(const PString& pattern);
+// Deletes every file matching pattern, clearing the read-only attribute
+// first. False when one of them could not be deleted.
+bool DeleteMatching(const PString& pattern);
 
-// Upgrade only, once the new files are staged and before they take their
-// names: the old program files by name (plain deletions: a read-only one
-// survives), then every old overlay file.
-void RemoveOldProgramFiles();
+// Upgrade only, before the new files take their names: the old program
+// files by name (plain deletions: a read-only one survives), then every old
+// overlay file. Returns nullptr, or the name or pattern of a file that
+// could not be deleted for another reason than a read-only program file.
+const char* RemoveOldProgramFiles();
+
+// True when RemoveOldProgramFiles clears and deletes a file of this name,
+// read-only or not.
+bool RemovalClears(const char* name);
 
 // After extraction: NODELIST.AUT moves to TWNL.AUT, or a note says to delete it.
 void HandleOldNodelist();

@@ -6,9 +6,8 @@
 #include "dialogs/install_dir.h"
 #include "dialogs/terms_release.h"
 #include "dialogs/title_screen.h"
+#include "driver/commit.h"
 #include "driver/housekeeping.h"
-#include "payload/extract.h"
-#include "payload/release_layout.h"
 #include "payload/self_check.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
@@ -16,7 +15,6 @@
 #include "platform/program.h"
 #include "platform/screen_size.h"
 #include "platform/shell_path.h"
-#include "platform/staged_file.h"
 #include "run/disk_space.h"
 #include "run/run_state.h"
 #include "run/state_file.h"
@@ -37,37 +35,6 @@ void RefuseParameters() {
   if (ParamCount() == 0) return;
   KitWriteLine("No parameters are applicable");
   ProgramExit(200);
-}
-
-// An incomplete install must not pass for a completed one: every staged
-// file goes, and the old installation stays as it was, unless the commit
-// had begun.
-[[noreturn]] void FailInstall(const int16_t* staged, int entry) {
-  for (int n = 1; n <= kEntryCount; ++n) StageDiscard(staged[n - 1], ReleaseFileName(n));
-  PString line("Unable to write ");
-  line.Append(ReleaseFileTable[entry - 1]);
-  KitWriteLine(line.c_str());
-  ProgramExit(200);
-}
-
-// All or nothing: the 19 entries are written in full beside the old
-// installation, which is not touched until every one of them is staged and
-// every final name can take its file. Then the old program files go and
-// each new file takes its name by one atomic rename, so no name ever holds
-// a partial file.
-void InstallRelease() {
-  int16_t staged[kEntryCount];
-  for (int n = 1; n <= kEntryCount; ++n) staged[n - 1] = ExtractEntry(n);
-  for (int n = 1; n <= kEntryCount; ++n) {
-    if (staged[n - 1] < 0 || StagePrepare(staged[n - 1], ReleaseFileName(n)) != 0)
-      FailInstall(staged, n);
-  }
-  if (InstallMode == '1') RemoveOldProgramFiles();
-  for (int n = 1; n <= kEntryCount; ++n) {
-    const int16_t handle = staged[n - 1];
-    staged[n - 1] = -1;  // committed or discarded: closed either way
-    if (StageCommit(handle, ReleaseFileName(n)) != 0) FailInstall(staged, n);
-  }
 }
 
 // "Type "TW"", with TW in yellow, as both closing lines say it.
@@ -133,6 +100,7 @@ void RunInstall(int argc, char** argv) {
   ShowTitleScreen();
   RunTermsAndReleaseCheck();
   InstallMode = AskInstallDir();
+  ResumeInterruptedInstall();
   ShowExportAndProgress();
   if (InstallMode == '1') CheckDiskSpace(false);
   KitWriteLine("");
@@ -141,5 +109,6 @@ void RunInstall(int argc, char** argv) {
   DosClose(ReleaseHandle);
   DeleteObsoleteFiles();
   SaveInstallState();
+  CloseInstall();
   FinishRun();
 }

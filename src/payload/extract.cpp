@@ -11,6 +11,7 @@
 
 namespace {
 constexpr uint16_t kChunkSize = 16384;
+constexpr uint32_t kWritebackChunks = 64;
 
 // The one buffer every chunk of every entry passes through.
 uint8_t ChunkBuffer[kChunkSize];
@@ -66,6 +67,8 @@ int16_t ExtractEntry(int n) {
   // exactly ceil(size / 16384) passes, and one for an empty entry. A failed
   // staging create still reads every chunk; its writes move nothing.
   int32_t left = static_cast<int32_t>(size);
+  bool diskFull = false;
+  uint32_t chunks = 0;
   do {
     const uint16_t request = left > kChunkSize ? kChunkSize : static_cast<uint16_t>(left);
     left -= request;
@@ -73,16 +76,21 @@ int16_t ExtractEntry(int n) {
     Unscramble(ChunkBuffer, got, key);
     const uint16_t put = DosWrite(out, got, ChunkBuffer);
     CountWritten(put);
+    if (put != got) diskFull = diskFull || DosWriteFoundDiskFull();
     if (got != request || put != got) complete = false;
+    // The disk writes each megabyte while the next ones are made, so that
+    // the flush before the commit has little left to wait for.
+    if (++chunks % kWritebackChunks == 0) StageStartWriteback(out);
   } while (left > 0);
 
-  // Only a whole file is kept for its name.
-  if (!complete) {
-    StageDiscard(out, name);
-    return -1;
+  // Only a whole file with its date is kept for its name.
+  if (complete &&
+      StageSetTime(out, PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
+                                        ReleaseTimestamp.day, ReleaseTimestamp.hour,
+                                        ReleaseTimestamp.minute, ReleaseTimestamp.second)) == 0) {
+    StageStartWriteback(out);
+    return out;
   }
-  StageSetTime(out, PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
-                                    ReleaseTimestamp.day, ReleaseTimestamp.hour,
-                                    ReleaseTimestamp.minute, ReleaseTimestamp.second));
-  return out;
+  StageDiscard(out, name);
+  return diskFull ? kEntryDiskFull : -1;
 }

@@ -12,6 +12,7 @@ enum DosErrorCode : int16_t {
   kDosTooManyFiles = 4,
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
+  kDosWriteFault = 29,  // a name that nothing refused could not be removed
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
 };
@@ -30,15 +31,19 @@ int16_t DosOpen(const char* name);
 // read-only file or a directory).
 int16_t DosCreate(const char* name);
 
-// Creates a new file. Whatever stood under the name (a file, a link) is
-// removed first, never truncated or followed; a directory stays and the
-// create fails with -5.
+// Creates a new file. A writable file or a link under the name is removed
+// first, never truncated or followed, as create-or-truncate would leave
+// it; a read-only file or a directory stays and the create fails with -5.
 int16_t DosCreateNew(const char* name);
 
 // Return the number of bytes moved. A failure returns 0, never an error
 // code, so a failure can never pass for a full transfer.
 uint16_t DosRead(int16_t handle, uint16_t count, void* buffer);
 uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer);
+
+// After a DosWrite that moved fewer bytes than asked: true when it stopped
+// because the disk, or the user's quota, was full.
+bool DosWriteFoundDiskFull();
 
 // Moves to an absolute offset from the start of the file; the new position is
 // not reported. A negative offset leaves the position where it was.

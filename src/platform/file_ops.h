@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// Fails on read-only files and directories. A link is removed, not followed.
+// Fails on read-only files and directories (5). A link is removed, not
+// followed. A name that none of these rules refused but that could not be
+// removed all the same gives kDosWriteFault.
 int DosDelete(const char* name);
 
 // Fails when `to` already exists: DOS never overwrites on rename.

@@ -16,18 +16,31 @@
 int16_t StageCreate(const char* name);
 
 // Sets the staged file's date and time (packed DOS date and time, local).
-void StageSetTime(int16_t handle, uint32_t packedDateTime);
+// 0 or a DOS error.
+int StageSetTime(int16_t handle, uint32_t packedDateTime);
 
-// Checks that the staged file may take `name` and gives it its staging name
-// if it has none yet, ready for the rename: the last step that needs room
-// on the disk. The name may be free, a writable regular file or a symbolic
-// link (the link itself is replaced, its target never touched); a read-only
-// file, a directory or anything else refuses it with 5. A file that will
-// replace another is put on disk first. 0 or a DOS error.
-int StagePrepare(int16_t handle, const char* name);
+// Starts writing the staged file's bytes to the disk without waiting, so
+// that StageFlush later has little left to wait for.
+void StageStartWriteback(int16_t handle);
 
-// Prepares the staged file, renames it over `name` in one step and closes
-// it. 0, or a DOS error after which the staging file is gone.
+// Waits until the staged file's bytes and date are on the disk. 0 or a DOS
+// error.
+int StageFlush(int16_t handle);
+
+// 0 when `name` can take a new file: it is free, a writable regular file or
+// a symbolic link (the link itself is replaced, its target never touched).
+// A read-only regular file takes one only when `cleared` says the run will
+// clear and delete it first. A directory or anything else refuses with 5.
+int StageNameFree(const char* name, bool cleared);
+
+// Gives the staged file its hidden staging name if it has none yet, ready
+// for the rename: the last step that needs room on the disk. 0 or a DOS
+// error.
+int StageLink(int16_t handle, const char* name);
+
+// Checks the name (StageNameFree, nothing cleared), links the staged file,
+// renames it over `name` in one step and closes it. 0, or a DOS error after
+// which the staging file is gone.
 int StageCommit(int16_t handle, const char* name);
 
 // Closes the staged file and removes its staging name, if it has one. A

@@ -13,6 +13,10 @@ extern PString InstallDir;  // the target directory; default empty
 // '0' fresh install, '1' upgrade; the result of the install-directory screen.
 extern char InstallMode;
 
+// True when the target holds the record of an install that an earlier run
+// began and did not finish: this run completes it, in the record's mode.
+extern bool ResumedRun;
+
 // The installer's own file: a handle, or a negated DOS error code.
 extern int16_t ReleaseHandle;
 // Size of the installer's own file as its directory entry reports it.

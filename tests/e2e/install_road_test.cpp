@@ -15,11 +15,6 @@ namespace {
 
 using InstallRoad = InstallerTest;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The frame's bottom edge, raised to row 19, and a blank row under it
 // before the closing text.
 void ExpectRaisedFrame(const PtySession& s) {

@@ -1,13 +1,15 @@
 #include "installer_fixture.h"
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -124,11 +126,56 @@ void InstallerTest::ExpectInstalled(const std::string& dir, const std::string& r
   }
 }
 
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+  FILE* f = fopen(path, "w");
+  if (!f) return false;
+  const bool ok = fputs(text.c_str(), f) >= 0;
+  return fclose(f) == 0 && ok;
+}
+
+// Without the privilege to mount, an ordinary user may still mount in a
+// user and mount namespace of its own, as root of that namespace. The test
+// process enters it for good; the installer it starts inherits it.
+bool EnterOwnNamespace(std::string& error) {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    error += std::string(", and no namespace of its own: ") + strerror(errno);
+    return false;
+  }
+  WriteProcFile("/proc/self/setgroups", "deny");
+  if (!WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+      !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+    error += ", and no id map in a namespace of its own";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallerTest::ExpectCleanUpgrade(const std::string& target) {
+  Launch({{"COMSPEC", temp / "no-such-shell"}});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("Upgrade to 1.52 is complete.")) << session.ScreenDump();
+  ExpectInstalled(target);
+  EXPECT_FALSE(FileExists(target + "/TW01.151"));
+  EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
+}
+
 SmallFilesystem::SmallFilesystem(const std::string& path, const char* size) : path_(path) {
   fs::create_directories(path);
   std::string options = std::string("size=") + size;
   mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  if (!mounted_) error_ = strerror(errno);
+  if (mounted_) return;
+  error_ = strerror(errno);
+  if (EnterOwnNamespace(error_)) {
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) error_ += std::string(", nor in a namespace of its own: ") + strerror(errno);
+  }
 }
 
 SmallFilesystem::~SmallFilesystem() {
@@ -139,6 +186,18 @@ int64_t SmallFilesystem::FreeBytes() const {
   struct statvfs vfs {};
   statvfs(path_.c_str(), &vfs);
   return static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> HiddenNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename());
+  return names;
 }
 
 std::map<std::string, DirEntry> Snapshot(const std::string& dir) {

@@ -52,9 +52,20 @@ class InstallerTest : public TempDirTest {
   void ExpectInstalled(const std::string& dir,
                        const std::string& releaseDir = Release().releaseDir);
 
+  // Upgrades target (which holds TW01.151) without the export commands and
+  // expects the end of a clean upgrade: the closing line, the 19 files, no
+  // old overlay and no hidden name left.
+  void ExpectCleanUpgrade(const std::string& target);
+
   std::string start;  // the start directory, holding the installer and the archive
   PtySession session;
 };
+
+// A typed directory as the screen shows it: upper-cased.
+std::string Upper(std::string s);
+
+// Names in dir that start with a dot: a commit record, staging files.
+std::vector<std::string> HiddenNames(const std::string& dir);
 
 // A real filesystem of a given size, mounted for one test and unmounted
 // after. Mounting needs root (or a user namespace); a test that cannot have

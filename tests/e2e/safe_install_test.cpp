@@ -1,4 +1,4 @@
-// The installer's promise under real faults: a full disk, links planted in
+// The installer's promise under real faults: a nearly full disk, links planted in
 // the target, signals part-way through, a restrictive umask, and case
 // variants of its own name. A failed or interrupted run leaves the target
 // no worse than before and writes nothing outside it.
@@ -44,10 +44,11 @@ void ExpectNoPartialFile(const std::string& dir, const std::map<std::string, Dir
   }
 }
 
-// The target fills while the new files are staged beside the old ones. The
-// disk-space rule counts the old files as room, so it lets the run start;
-// the run then fails cleanly and the old installation stays byte for byte.
-TEST_F(SafeInstall, DiskFullDuringUpgradeLeavesTheOldInstallation) {
+// The disk-space rule counts the files an upgrade replaces as room. On a
+// disk that has room for the new files only once the old ones are gone,
+// staging fills it: the old files then go first, and the upgrade completes
+// with the same files as anywhere else.
+TEST_F(SafeInstall, UpgradeThatFitsOnlyOnItsCreditCompletes) {
   const std::string target = temp / "small";
   SmallFilesystem small(target, "512k");
   SKIP_UNLESS_MOUNTED(small, "no filesystem small enough to fill");
@@ -56,18 +57,8 @@ TEST_F(SafeInstall, DiskFullDuringUpgradeLeavesTheOldInstallation) {
   const int64_t entries = static_cast<int64_t>(fs::file_size(Release().installer)) - 46403;
   ASSERT_GE(small.FreeBytes() + 300 * 1024, required) << "the disk-space rule must pass";
   ASSERT_LT(small.FreeBytes(), entries) << "the new files must not fit beside the old";
-  const auto before = Snapshot(target);
 
-  Launch({{"COMSPEC", temp / "no-such-shell"}});
-  RunTo(target);
-  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
-  EXPECT_TRUE(session.ScreenContains("Unable to write ")) << session.ScreenDump();
-  bool named = false;
-  for (const std::string& name : ReleaseNames())
-    named = named || session.ScreenContains("Unable to write " + name + " ");
-  EXPECT_TRUE(named) << session.ScreenDump();
-  EXPECT_EQ(Snapshot(target), before) << "dates included, and no staging file left";
-  EXPECT_TRUE(session.CursorVisible());
+  ExpectCleanUpgrade(target);
 }
 
 // Links planted under release names and under the probe's name: the files
@@ -185,8 +176,7 @@ TEST_F(Interrupted, NoPartialFileAfterAnySignalAndTheNextRunCompletes) {
   ASSERT_EQ(session.WaitExit(60000), 0) << session.ScreenDump();
   ExpectInstalled(target, releaseDir);
   EXPECT_FALSE(fs::exists(leftover));
-  for (const auto& e : fs::directory_iterator(target))
-    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
 }
 
 // With a umask that takes every write bit, the files are still the

@@ -61,7 +61,7 @@ TEST_F(Housekeeping, UpgradeRemovesListedProgramsAndOverlaysOnly) {
   Make("TW03.152", 10, 0444);  // read-only overlay: deleted all the same
   Make(".TW04.151");           // hidden: never found
 
-  RemoveOldProgramFiles();
+  EXPECT_EQ(RemoveOldProgramFiles(), nullptr);
 
   for (const char* gone :
        {"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE",
@@ -73,8 +73,11 @@ TEST_F(Housekeeping, UpgradeRemovesListedProgramsAndOverlaysOnly) {
 
 TEST_F(Housekeeping, ReadOnlyProgramFileSurvivesPlainDeletion) {
   Make("TW.EXE", 10, 0444);
-  RemoveOldProgramFiles();
+  EXPECT_EQ(RemoveOldProgramFiles(), nullptr) << "the refusal of a plain delete is no failure";
   EXPECT_TRUE(Exists("TW.EXE"));
+  for (const char* name : {"TW03.152", "tw01.152", "TW00.1"}) EXPECT_TRUE(RemovalClears(name));
+  for (const char* name : {"TW.EXE", "TWUTIL.EXE", "TW06.152", "TWHELP.TXT"})
+    EXPECT_FALSE(RemovalClears(name)) << name;
 }
 
 TEST_F(Housekeeping, NodelistRule) {

@@ -106,7 +106,7 @@ TEST_F(StagedFileTest, OldFileInAnotherCaseMayGoBeforeTheCommit) {
     const int16_t h = OpenStagingFile("TW.EXE", unnamed);
     ASSERT_GE(h, 0);
     EXPECT_EQ(DosWrite(h, 3, "new"), 3);
-    EXPECT_EQ(StagePrepare(h, "TW.EXE"), 0);
+    EXPECT_EQ(StageLink(h, "TW.EXE"), 0);
     fs::remove(unnamed ? "tw.exe" : "TW.EXE");
     EXPECT_EQ(StageCommit(h, "TW.EXE"), 0);
     EXPECT_EQ(Slurp("TW.EXE"), "new");

@@ -26,8 +26,17 @@ int16_t DosCreate(const char* name) {
 int16_t DosCreateNew(const char* name) {
   char path[PATH_MAX];
   if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
-  unlink(path);  // a stale file or link goes, never truncated; a directory stays and fails
-  int fd = CreateNewHostFile(path);
+  int fd = -1;
+  // Another run's file of the name may appear between removal and create.
+  for (int tries = 0; fd < 0 && tries < 8; ++tries) {
+    struct stat st;
+    if (lstat(path, &st) == 0 &&
+        (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))))
+      return -kDosAccessDenied;
+    unlink(path);
+    fd = CreateNewHostFile(path);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   return AsDosHandle(fd < 0 ? -DosErrorFromErrno(errno, path) : fd);
 }
 
@@ -36,9 +45,20 @@ uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
   return static_cast<uint16_t>(ReadFully(handle, buffer, count));
 }
 
+namespace {
+bool diskFull = false;
+}
+
 uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
   if (handle < 0) return 0;
-  return static_cast<uint16_t>(WriteFully(handle, buffer, count));
+  errno = 0;
+  size_t put = WriteFully(handle, buffer, count);
+  diskFull = errno == ENOSPC || errno == EDQUOT;
+  return static_cast<uint16_t>(put);
+}
+
+bool DosWriteFoundDiskFull() {
+  return diskFull;
 }
 
 void DosSeek(int16_t handle, int32_t offset) {

@@ -1,6 +1,7 @@
 #include "platform/host/dos_path.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -12,27 +13,31 @@ namespace {
 // Pre: out[start, start + n) is a component just appended to its directory
 // out[0, start). Respells it as the existing entry when one matches without
 // regard to case (the exact spelling first, else the byte-wise smallest of
-// the matches, so the choice is the same on every run). Returns false when
-// no entry matches.
-bool ResolveComponent(char* out, size_t start, size_t n) {
+// the matches, so the choice is the same on every run). Returns 1 when an
+// entry matches, 0 when none does, -1 when the directory could not be read
+// to the end: a name read half-way could be another directory's.
+int ResolveComponent(char* out, size_t start, size_t n) {
   struct stat st;
-  if (lstat(out, &st) == 0) return true;
+  if (lstat(out, &st) == 0) return 1;
 
   char* comp = out + start;
   char saved = comp[0];
   comp[0] = 0;
   DIR* dir = opendir(start ? out : ".");
   comp[0] = saved;
-  if (!dir) return false;
+  if (!dir) return errno == EACCES || errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 
   char best[256] = {};
   bool found = false;
+  errno = 0;
   while (const dirent* e = readdir(dir)) {
     if (strlen(e->d_name) != n || !DosSameName(e->d_name, comp, n)) continue;
     if (!found || memcmp(e->d_name, best, n) < 0) memcpy(best, e->d_name, n);
     found = true;
   }
+  const bool complete = errno == 0;
   closedir(dir);
+  if (!complete) return -1;
   if (found) memcpy(comp, best, n);
   return found;
 }
@@ -59,7 +64,11 @@ bool DosPathToHost(const char* name, char* out, size_t size) {
     while (p[n] && !IsDosSeparator(p[n])) ++n;
     size_t start = len;
     if (!AppendBounded(out, size, len, p, n)) return false;
-    if (prefixExists) prefixExists = ResolveComponent(out, start, n);
+    if (prefixExists) {
+      int resolved = ResolveComponent(out, start, n);
+      if (resolved < 0) return false;
+      prefixExists = resolved != 0;
+    }
     p += n;
     if (IsDosSeparator(*p)) {
       if (!AppendBounded(out, size, len, "/", 1)) return false;

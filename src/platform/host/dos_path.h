@@ -13,7 +13,8 @@
 //    "X:" the current directory;
 //  - each component that exists is matched without regard to case (an exact
 //    match wins); a component that does not exist keeps its spelling.
-// Returns false when the result does not fit.
+// Returns false when the result does not fit, or when a directory on the way
+// could not be read (a name matched half-way could lead elsewhere).
 bool DosPathToHost(const char* name, char* out, size_t size);
 
 // Appends n bytes of s to the zero-terminated out[0, len) of size bytes and

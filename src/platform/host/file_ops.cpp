@@ -41,7 +41,8 @@ int DosDelete(const char* name) {
   if (int err = LookUp(name, path, st)) return err;
   bool removable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && !IsReadOnly(st));
   if (!removable) return kDosAccessDenied;
-  return ResultOf(unlink(path), path);
+  if (unlink(path) == 0) return 0;
+  return errno == ENOENT ? kDosFileNotFound : kDosWriteFault;
 }
 
 int DosRename(const char* from, const char* to) {

@@ -56,26 +56,33 @@ int16_t OpenStagingFile(const char* name, bool unnamed) {
   return handle;
 }
 
-void StageSetTime(int16_t handle, uint32_t packedDateTime) {
+int StageSetTime(int16_t handle, uint32_t packedDateTime) {
   struct timespec times[2];
   times[0] = HostTimeFromDos(packedDateTime);
   times[1] = times[0];
-  futimens(handle, times);
+  return futimens(handle, times) == 0 ? 0 : kDosAccessDenied;
 }
 
-int StagePrepare(int16_t handle, const char* name) {
+void StageStartWriteback(int16_t handle) {
+  sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int StageFlush(int16_t handle) {
+  return fsync(handle) == 0 ? 0 : kDosAccessDenied;
+}
+
+// The rename replaces a link itself, and leaves a file that has another
+// name to that name; a read-only file or a directory refuses it.
+int StageNameFree(const char* name, bool cleared) {
   if (!Resolve(name)) return kDosPathNotFound;
-  // The rename replaces a link itself, and leaves a file that has another
-  // name to that name; a read-only file or a directory refuses it. A file
-  // that replaces another is on disk first, so that a crash of the machine
-  // after the rename finds the new file whole rather than neither; a new
-  // name is not worth the wait.
-  if (lstat(hostPath, &found) == 0 &&
-      ((!S_ISLNK(found.st_mode) && !(S_ISREG(found.st_mode) && (found.st_mode & S_IWUSR))) ||
-       fsync(handle) != 0))
-    return kDosAccessDenied;
+  if (lstat(hostPath, &found) != 0 || S_ISLNK(found.st_mode)) return 0;
+  return S_ISREG(found.st_mode) && (cleared || (found.st_mode & S_IWUSR)) ? 0 : kDosAccessDenied;
+}
+
+int StageLink(int16_t handle, const char* name) {
+  if (!Resolve(name)) return kDosPathNotFound;
   if (fstat(handle, &found) != 0) return kDosAccessDenied;
-  if (found.st_nlink != 0) return 0;  // made under its staging name
+  if (found.st_nlink != 0) return 0;  // made under its staging name, or linked before
   // Linking a descriptor by itself needs a privilege; its /proc name does not.
   snprintf(hostPath, PATH_MAX, "/proc/self/fd/%d", handle);
   if (linkat(AT_FDCWD, hostPath, AT_FDCWD, stagingPath, AT_SYMLINK_FOLLOW) != 0 &&
@@ -85,7 +92,8 @@ int StagePrepare(int16_t handle, const char* name) {
 }
 
 int StageCommit(int16_t handle, const char* name) {
-  int err = StagePrepare(handle, name);
+  int err = StageNameFree(name, false);
+  if (err == 0) err = StageLink(handle, name);
   if (err == 0 && Resolve(name) && renameat2(AT_FDCWD, stagingPath, AT_FDCWD, hostPath, 0) != 0)
     err = DosErrorFromErrno(errno, hostPath);
   if (err != 0) {

@@ -76,14 +76,17 @@ bool TextWriteLine(TextFile& f, const char* text, int len) {
 
 bool TextClose(TextFile& f) {
   if (f.fd < 0) return false;
+  const int16_t handle = static_cast<int16_t>(f.fd);
   bool ok;
   if (!f.stagedName) {
     ok = close(f.fd) == 0;
-  } else if (f.failed) {
-    StageDiscard(static_cast<int16_t>(f.fd), f.stagedName);
+  } else if (f.failed || StageFlush(handle) != 0) {
+    // A file that takes its name is on the disk first, so that a crash of
+    // the machine finds the old file or the whole new one.
+    StageDiscard(handle, f.stagedName);
     ok = false;
   } else {
-    ok = StageCommit(static_cast<int16_t>(f.fd), f.stagedName) == 0;
+    ok = StageCommit(handle, f.stagedName) == 0;
   }
   Reset(f, -1);
   return ok;

@@ -1,0 +1,26 @@
+// The install's commit in the target directory: the 19 files staged in
+// full and put on the disk, then put in place under a record that lets the
+// next run finish what a crash interrupted.
+//
+// The record, .tw-commit (hidden from directory searches), holds one line:
+// the release and the mode ("1.52 upgrade" or "1.52 fresh"). It is on the
+// disk before the first change to the installation and removed after the
+// last, so a run that ends in between, however it ends, leaves it behind;
+// the next run into the directory finds it and does the whole commit again
+// from its own payload, to the same result.
+#pragma once
+
+// Reads the record an interrupted run left in the current directory. When
+// there is one, this run completes that install: ResumedRun is set and
+// InstallMode is the record's.
+void ResumeInterruptedInstall();
+
+// Stages the 19 entries, writes the record, removes the old program files
+// on an upgrade and renames each staged file over its name; every change on
+// the disk before it returns. An upgrade whose new files fit only once the
+// old ones are gone removes them first, under the record. A failure writes
+// "Unable to write NAME" (or to delete) and ends the run with exit code 200.
+void InstallRelease();
+
+// Removes the record: the last change of a complete install.
+void CloseInstall();

@@ -1,0 +1,147 @@
+// The commit in the target directory, end to end: read-only leftovers that
+// the run clears or refuses, one run per directory at a time, and a commit
+// that an earlier run began and the next one completes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "installer_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace twtest {
+namespace {
+
+using Commit = InstallerTest;
+
+// An old overlay that carries a release name and is read-only: the upgrade
+// clears and deletes it with the other old overlays, then puts the new
+// file in its place.
+TEST_F(Commit, ReadOnlyOldOverlayUnderAReleaseNameIsReplaced) {
+  const std::string target = temp / "tw";
+  fs::create_directories(target);
+  for (const char* name : {"TW.EXE", "TW03.152", "TW01.151"}) WriteFile(target + "/" + name, "old");
+  chmod((target + "/TW03.152").c_str(), 0444);
+
+  ExpectCleanUpgrade(target);
+}
+
+// A probe file left in the target: a read-only one refuses the directory
+// (the message line, the file kept, the screen stays); a writable one is
+// replaced and gone after the probe, and the install runs.
+TEST_F(Commit, StaleProbeFile) {
+  const struct {
+    const char* what;
+    int mode;
+    bool refused;
+  } cases[] = {{"read-only", 0444, true}, {"writable", 0644, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = temp / c.what;
+    const std::string probe = target + "/TE$T.$$$";
+    fs::create_directories(target);
+    WriteFile(probe, "stale");
+    chmod(probe.c_str(), c.mode);
+    fs::remove(start + "/TARNWIK.INS");  // the field starts empty
+
+    Launch();
+    RunTo(target);
+    if (c.refused) {
+      const std::string message = "ERROR: \"" + Upper(target) + "\" cannot be created";
+      ASSERT_TRUE(session.WaitForTextAt(21, 5, message)) << session.ScreenDump();
+      EXPECT_TRUE(session.ScreenContains("DIRECTORY TO INSTALL TARNWICK"));
+      EXPECT_EQ(ReadFile(probe), "stale");
+      EXPECT_EQ(FileMode(probe), 0444);
+      session.Send(keys::kEsc);
+      EXPECT_EQ(session.WaitExit(), 0);
+      EXPECT_FALSE(FileExists(target + "/TW.EXE"));
+    } else {
+      ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+      EXPECT_FALSE(fs::exists(fs::symlink_status(probe)));
+      ExpectInstalled(target);
+    }
+  }
+}
+
+// Two installers aimed at one directory, released on the install-directory
+// screen in the same instant: one installs, the other says in one line
+// that the directory is in use and ends with exit code 200. Either way the
+// directory ends as one clean run leaves it.
+TEST_F(Commit, TwoInstallersAtOnceOneInstallsTheOtherRefuses) {
+  constexpr int kPairs = 20;
+  int refused = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    const std::string target = temp / ("tw" + std::to_string(pair));
+    fs::create_directories(target);
+    std::unique_ptr<PtySession> sessions[2] = {std::make_unique<PtySession>(),
+                                               std::make_unique<PtySession>()};
+    for (auto& s : sessions) {
+      ASSERT_TRUE(s->Start({.argv = {start + "/TW152OS2.EXE"}, .workDir = start}));
+      ASSERT_TRUE(s->WaitForText("Quorvale Edition")) << s->ScreenDump();
+      s->Send(" ");
+      ASSERT_TRUE(s->WaitForText("SOFTWARE LICENSE AGREEMENT")) << s->ScreenDump();
+      s->Send("agree\r");
+      ASSERT_TRUE(s->WaitForText("DIRECTORY CONTAINING RELEASE")) << s->ScreenDump();
+      s->Send(keys::kEsc);
+      ASSERT_TRUE(s->WaitForText("DIRECTORY TO INSTALL TARNWICK")) << s->ScreenDump();
+      s->Send(target);
+      ASSERT_TRUE(s->WaitForText(target)) << s->ScreenDump();
+    }
+    sessions[0]->Send(keys::kF10);
+    sessions[1]->Send(keys::kF10);
+    int codes[2];
+    for (int i = 0; i < 2; ++i) codes[i] = sessions[i]->WaitExit(15000);
+    const int loser = codes[0] == 0 ? 1 : 0;
+    ASSERT_EQ(codes[1 - loser], 0) << sessions[1 - loser]->ScreenDump();
+    if (codes[loser] == 0) continue;  // it came after the other had finished
+    ++refused;
+    EXPECT_EQ(codes[loser], 200);
+    // One line at the top of a cleared screen (two rows for a long path).
+    std::string line =
+        "Another Tarnwick installation is running in " + fs::canonical(target).string();
+    line.resize(160, ' ');
+    EXPECT_EQ(sessions[loser]->Row(0) + sessions[loser]->Row(1), line)
+        << sessions[loser]->ScreenDump();
+    EXPECT_EQ(sessions[loser]->Row(2), std::string(80, ' '));
+    EXPECT_TRUE(sessions[loser]->CursorVisible());
+    ExpectInstalled(target);
+    EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
+    EXPECT_FALSE(FileExists(target + "/TE$T.$$$"));
+  }
+  EXPECT_EQ(refused, kPairs) << "released together, every pair met";
+}
+
+// What a run that stopped inside its commit leaves: the record, the old
+// program files partly gone, some new files in place, a staging file. The
+// next run into the directory completes the upgrade to the clean result,
+// without exporting again with a program that may already be the new one.
+TEST_F(Commit, InterruptedCommitIsCompletedByTheNextRun) {
+  const std::string target = temp / "tw";
+  const std::string log = temp / "commands.log";
+  fs::create_directories(target);
+  for (const char* name : {"TWMAILER.EXE", "TW01.151", "TW05.151", "DATABASE.DAT"})
+    WriteFile(target + "/" + name, "old");
+  fs::copy_file(Release().releaseDir + "/TWUTIL.EXE", target + "/TWUTIL.EXE");
+  WriteFile(target + "/.tw-stage.TW02.152", "part");
+  WriteFile(target + "/.tw-commit", "1.52 upgrade\n");
+  WriteFile(target + "/TW", "#!/bin/sh\necho \"TW $*\" >> '" + log + "'\n");
+  chmod((target + "/TW").c_str(), 0755);
+
+  Launch({}, {"COMSPEC"});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("The software is being upgraded to version 1.52."));
+  EXPECT_TRUE(session.ScreenContains("Upgrade to 1.52 is complete.")) << session.ScreenDump();
+  EXPECT_FALSE(FileExists(log)) << "no second export";
+  ExpectInstalled(target);
+  for (const char* gone : {"TWMAILER.EXE", "TW01.151", "TW05.151", "DATABASE.DAT"})
+    EXPECT_FALSE(FileExists(target + "/" + gone)) << gone;
+  EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace twtest
