@@ -49,6 +49,11 @@ uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
   return count;
 }
 
+// Memory never fills.
+bool DosWriteFoundDiskFull() {
+  return false;
+}
+
 void DosSeek(int16_t handle, int32_t offset) {
   MemoryHandle* h = MemoryHandleOf(handle);
   if (h && offset >= 0) h->position = static_cast<size_t>(offset);

@@ -9,12 +9,26 @@ int16_t StageCreate(const char*) {
   return MemoryOpen(std::make_shared<MemoryFile>());
 }
 
-void StageSetTime(int16_t handle, uint32_t packedDateTime) {
-  if (MemoryHandle* h = MemoryHandleOf(handle)) h->file->packedDateTime = packedDateTime;
+int StageSetTime(int16_t handle, uint32_t packedDateTime) {
+  MemoryHandle* h = MemoryHandleOf(handle);
+  if (!h) return kDosInvalidHandle;
+  h->file->packedDateTime = packedDateTime;
+  return 0;
 }
 
-int StagePrepare(int16_t handle, const char*) {
+void StageStartWriteback(int16_t) {}
+
+// Memory is as durable as it gets here.
+int StageFlush(int16_t handle) {
   return MemoryHandleOf(handle) ? 0 : kDosInvalidHandle;
+}
+
+int StageNameFree(const char*, bool) {
+  return 0;
+}
+
+int StageLink(int16_t handle, const char*) {
+  return StageFlush(handle);
 }
 
 int StageCommit(int16_t handle, const char* name) {
