@@ -1,5 +1,6 @@
 // What the installer does before its first screen: it refuses parameters,
 // checks its own file against its header, and needs a terminal.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,19 @@ TEST_F(Startup, DamagedInstallerFileEndsWithItsLine) {
 TEST_F(Startup, ReadOnlyInstallerFileInstalls) {
   ASSERT_EQ(chmod((start + "/TW152OS2.EXE").c_str(), 0555), 0);
   Launch();
+  RunTo(temp / "tw");
+  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+  ExpectInstalled(temp / "TW");
+}
+
+TEST_F(Startup, InstallerOnReadOnlyMediaInstalls) {
+  const std::string media = temp / "media";
+  const uintmax_t size = fs::file_size(Release().installer);
+  SmallFilesystem mounted(media, std::to_string(size / 1024 + 1024).append("k").c_str());
+  SKIP_UNLESS_MOUNTED(mounted, "the read-only file above shows the same open");
+  fs::copy_file(Release().installer, media + "/TW152OS2.EXE");
+  ASSERT_EQ(mount(nullptr, media.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  ASSERT_TRUE(session.Start({.argv = {media + "/TW152OS2.EXE"}, .workDir = media}));
   RunTo(temp / "tw");
   ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
   ExpectInstalled(temp / "TW");
