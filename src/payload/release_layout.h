@@ -84,8 +84,8 @@ static_assert(ReleaseTimestamp.hour * 2048 + ReleaseTimestamp.minute * 32 +
 
 // Scrambling keys are bytes of the program image itself, taken from the key
 // block: bytes that are never 00, which the link places at a fixed file
-// offset right behind the ELF and program headers and the interpreter name
-// (cmake/image.ld.in), however the code around them changes.
+// offset right behind the ELF and program headers, the interpreter name and
+// the notes (cmake/image.ld.in), however the code around them changes.
 // A key of 00 would leave the bytes it scrambles as they are. The build
 // checks the block's place and bytes in every image it links (twpack
 // check-image).
@@ -95,7 +95,7 @@ static_assert(ReleaseTimestamp.hour * 2048 + ReleaseTimestamp.minute * 32 +
 //   19..421      header bytes 46000..46402 (HeaderKeyDistance)
 //
 // The build reads kKeyBlockOffset from this line for the linker script. The
-// headers end at 708 today; the link fails, saying so, when they grow into
+// headers end at 772 today; the link fails, saying so, when they grow into
 // the block, and the offset must then move up.
 constexpr int32_t kKeyBlockOffset = 784;
 constexpr int32_t kKeyBlockSize = kEntryCount + kHeaderSize;
