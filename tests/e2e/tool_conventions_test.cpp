@@ -61,13 +61,14 @@ TEST(ToolConventions, HelpAndVersionGoToStandardOutput) {
 // The man pages describe the commands that --help lists.
 TEST(ToolConventions, ManPagesDescribeEveryCommand) {
   for (const ToolRow& tool : kTools) {
-    if (tool.name == std::string("sample_release")) continue;  // no page of its own
     SCOPED_TRACE(tool.name);
     const std::string page = ReadFile(std::string(TW_SOURCE_DIR) + "/man/" + tool.name + ".1");
     ASSERT_NE(page, "");
     for (const std::string& command : tool.commands) {
       const std::string word = command.substr(0, command.find(' '));
-      EXPECT_NE(page.find(".B " + word + " "), std::string::npos) << word;
+      EXPECT_TRUE(page.find(".B " + word + " ") != std::string::npos ||
+                  page.find(".B " + word + "\n") != std::string::npos)
+          << word;
     }
     EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
   }
