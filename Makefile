@@ -1,9 +1,10 @@
 # Tarnwick Install: the two everyday commands.
 #   make test   installs what is missing, builds everything and runs every test
-#               (on the ordinary build and on the ASan/UBSan build), and every
-#               fuzz target over its corpus once
+#               (on the ordinary build and on the ASan/UBSan build), every
+#               fuzz target over its corpus once, and checks the package
 #   make demo   builds the four programs the demo runs, then runs the installer
 #               on the sample release
+# make help lists every target.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -12,13 +13,33 @@ FUZZ_CXX ?= clang++-14
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
+# The makes that cmake --build starts below this one keep quiet about the
+# directories they enter.
+MAKEFLAGS += --no-print-directory
+
 # What the demo runs: the installer and the tools that make its release.
 DEMO_TARGETS = twinstall twpack twseal sample_release
 
-.PHONY: all deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
-        demo-upgrade screenshots package bench format clean
+.PHONY: all help deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
+        demo-upgrade screenshots package package-check bench format clean
 
 all: build
+
+help:
+	@echo 'make build          build the installer, the tools and the tests (the default)'
+	@echo 'make test           every test: ordinary build, ASan/UBSan build, fuzz corpora, package'
+	@echo 'make demo           run the installer on a sample release in this terminal'
+	@echo 'make demo-upgrade   the same, upgrading an old installation'
+	@echo 'make test-asan      only the tests under AddressSanitizer and UBSan'
+	@echo 'make test-fuzz      only the fuzz targets, once over their corpora'
+	@echo 'make fuzz           fuzz each target for FUZZ_SECONDS seconds (default 60)'
+	@echo 'make package        the Debian package $(BUILD)/tarnwick-install_VERSION_ARCH.deb'
+	@echo 'make package-check  lintian on the package, and a second build compared byte for byte'
+	@echo 'make screenshots    draw the pictures of the screens in docs/ anew'
+	@echo 'make bench          the benchmarks (BENCH_MB, BENCH_ROUNDS)'
+	@echo 'make format         clang-format over the sources'
+	@echo 'make deps           install the Debian packages the tests need (as root; else prints the line)'
+	@echo 'make clean          remove the build directories and the demo'
 
 deps:
 	@sh scripts/ensure-deps.sh test
@@ -38,13 +59,14 @@ build-demo:
 	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 
 # Every test on the ordinary build, then again on the sanitizer build, then
-# the fuzz targets over their seeds. Each part runs even when one before it
-# failed; make fails at the end if any did, and says which.
+# the fuzz targets over their seeds, then the package. Each part runs even
+# when one before it failed; make fails at the end if any did, and says which.
 test: build
 	@failed=""; \
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || failed="$$failed ordinary"; \
-	$(MAKE) --no-print-directory test-asan || failed="$$failed sanitizer"; \
-	$(MAKE) --no-print-directory test-fuzz || failed="$$failed fuzz"; \
+	$(MAKE) test-asan || failed="$$failed sanitizer"; \
+	$(MAKE) test-fuzz || failed="$$failed fuzz"; \
+	$(MAKE) package-check || failed="$$failed package"; \
 	if [ -n "$$failed" ]; then echo "make test: failed on the$$failed build" >&2; exit 1; fi
 
 # The tools and tests under AddressSanitizer and UBSan. The installer image
@@ -84,11 +106,19 @@ screenshots: build
 	@TW_WRITE_SCREENSHOTS=$(CURDIR)/docs $(BUILD)/bin/e2e_tests --gtest_filter='Screenshots.*'
 
 # The Debian package of the tools, the installer image and the man pages:
-# $(BUILD)/tarnwick-install_VERSION_ARCH.deb.
+# $(BUILD)/tarnwick-install_VERSION_ARCH.deb. Every time in it is the last
+# commit's (SOURCE_DATE_EPOCH), so the same sources give the same bytes.
 package: build-demo
 	@sh scripts/ensure-deps.sh package
-	@cmake --build $(BUILD) -j $(JOBS) --target man_pages
-	@cd $(BUILD) && cpack -G DEB
+	@cmake --build $(BUILD) -j $(JOBS) --target package_files
+	@sh scripts/make-package.sh $(BUILD)
+
+# lintian on the package (no error, no warning, only the informational tags
+# scripts/check-package.sh accepts), and a second package built with other
+# file times, umask and time zone compared byte for byte.
+package-check: package
+	@sh scripts/ensure-deps.sh package-check
+	@sh scripts/check-package.sh $(BUILD)
 
 # The lanes alone, then the installer beside twpack, tar and cp on a release
 # of BENCH_MB megabytes (medians of BENCH_ROUNDS interleaved rounds). The

@@ -1,38 +1,61 @@
 # Install rules and the Debian package.
 #
 #   cmake --install build --prefix DIR   DIR/bin/{twpack,twseal,sample_release}
-#                                        DIR/share/tarnwick/twinstall
-#                                        DIR/share/man/man1/{twpack,twseal}.1.gz
+#                                        DIR/lib/tarnwick/twinstall
+#                                        DIR/share/man/man1/*.1.gz
+#                                        DIR/share/doc/tarnwick-install/
 #   make package                         build/tarnwick-install_VERSION_ARCH.deb
+#   make package-check                   lintian on it, and a second build compared
 include(GNUInstallDirs)
 
-install(TARGETS twpack twseal sample_release RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The installer image is copied byte for byte: it is input to twpack, and an
-# install step that stripped or relinked it would change every installer
-# file packed from it.
-install(PROGRAMS $<TARGET_FILE:twinstall> DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwick)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick-install)
-
-# Man pages compressed as Debian installs them; -n leaves the name and time
-# out of the gzip header, so the package is the same from build to build.
-set(TW_MAN_PAGES)
-foreach(page twpack.1 twseal.1)
-  set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/${page} > ${out}
-    DEPENDS ${CMAKE_SOURCE_DIR}/man/${page}
-    VERBATIM)
-  list(APPEND TW_MAN_PAGES ${out})
+set(TW_TOOLS twpack twseal sample_release)
+set(TW_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tarnwick-install)
+install(TARGETS ${TW_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Stripping (cpack, cmake --install --strip) also drops the compiler's note
+# in .comment and any plain .note section, as Debian's own strip step does.
+foreach(tool ${TW_TOOLS})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${tool}\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${TW_MAN_PAGES})
-install(FILES ${TW_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The installer image is machine code that only twpack reads, so it lives
+# under lib, not share. It is copied byte for byte: it is input to twpack,
+# and an install step that stripped or relinked it would change every
+# installer file packed from it.
+install(PROGRAMS $<TARGET_FILE:twinstall> DESTINATION lib/tarnwick)
+install(FILES README.md DESTINATION ${TW_DOC_DIR})
+# The licence in the machine-readable form Debian reads.
+install(FILES packaging/copyright DESTINATION ${TW_DOC_DIR})
 
-# The package. The tools' run-time dependencies (libc, libstdc++, libgcc)
-# come from dpkg-shlibdeps, which reads what the installed programs link. It
-# cannot read the installer image, whose section headers are cut off, so the
-# image's needs are named here: its C library calls are versioned 2.36 at
-# most, and every symbol it uses from libtinfo has been there since version 6.
+# Man pages and the changelog compressed as Debian installs them; -n leaves
+# the name and time out of the gzip header, so the package is the same from
+# build to build.
+set(TW_GZIPPED)
+function(tw_gzip source out destination)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/${source} > ${CMAKE_BINARY_DIR}/${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    VERBATIM)
+  install(FILES ${CMAKE_BINARY_DIR}/${out} DESTINATION ${destination})
+  set(TW_GZIPPED ${TW_GZIPPED} ${CMAKE_BINARY_DIR}/${out} PARENT_SCOPE)
+endfunction()
+file(GLOB TW_MAN_PAGES RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
+foreach(page ${TW_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  tw_gzip(${page} gz/${name}.gz ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+# A package whose version has no Debian revision is native: its changelog
+# is changelog.gz.
+tw_gzip(packaging/changelog gz/changelog.gz ${TW_DOC_DIR})
+add_custom_target(package_files ALL DEPENDS ${TW_GZIPPED})
+
+# The package. Depends comes from cmake/DebianDepends.cmake, which cpack
+# runs first: what dpkg-shlibdeps finds the tools link, merged with what the
+# installer image needs (libtinfo, every symbol it uses there since version
+# 6, and libc 2.36 for its packed relocations).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick-install)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,12 +63,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarnwick release tools: installer image, 
 set(CPACK_PACKAGE_DESCRIPTION "twpack builds, lists, verifies and unpacks Tarnwick installer\n\
 files; twseal seals a release ZIP against damage and checks the seal;\n\
 sample_release writes a stand-in release. The text-mode installer image\n\
-that twpack packs is in /usr/share/tarnwick.")
+that twpack packs is in /usr/lib/tarnwick.")
 set(CPACK_PACKAGE_CONTACT "Tarnwick Install maintainers <maintainers@tarnwick.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libtinfo6 (>= 6)")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)
+set(CPACK_TW_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(CPACK_TW_TOOLS ${TW_TOOLS})
+set(CPACK_TW_IMAGE_DEPENDS "libc6 (>= 2.36), libtinfo6 (>= 6)")
 # Release archives are made with zip; checking them takes unzip.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

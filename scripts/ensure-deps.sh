@@ -4,16 +4,20 @@
 #   ensure-deps.sh build   the installer, the tools and the demo
 #   ensure-deps.sh fuzz    the above, and clang with libFuzzer and the
 #                          sanitizer runtimes for the fuzz targets
-#   ensure-deps.sh test    the above, and what the tests need
-#   ensure-deps.sh bench   the above, and what the benchmarks need
-#   ensure-deps.sh package the above, and what makes the Debian package
+#   ensure-deps.sh package the build, and what makes the Debian package
+#   ensure-deps.sh package-check
+#                          the above, and lintian, which checks the package
+#   ensure-deps.sh test    the fuzz and package-check sets, and what the tests
+#                          need (mandoc checks the man pages)
+#   ensure-deps.sh bench   the test set, and what the benchmarks need
 set -eu
 
 build="cmake make g++ pkg-config libncurses-dev zip"
 fuzz="$build clang-14 libclang-rt-14-dev"
-test="$fuzz unzip libgtest-dev libvterm-dev strace"
-bench="$test libbenchmark-dev"
 package="$build dpkg-dev file"  # dpkg-shlibdeps finds the tools' dependencies
+package_check="$package lintian"
+test="$fuzz $package_check unzip libgtest-dev libvterm-dev strace mandoc"
+bench="$test libbenchmark-dev"
 
 case "${1:-test}" in
   build) packages=$build ;;
@@ -21,11 +25,13 @@ case "${1:-test}" in
   fuzz) packages=$fuzz ;;
   bench) packages=$bench ;;
   package) packages=$package ;;
-  *) echo "usage: ensure-deps.sh build|test|fuzz|bench|package" >&2; exit 2 ;;
+  package-check) packages=$package_check ;;
+  *) echo "usage: ensure-deps.sh build|test|fuzz|bench|package|package-check" >&2; exit 2 ;;
 esac
 
 missing=""
-for p in $packages; do
+# shellcheck disable=SC2086
+for p in $(printf '%s\n' $packages | awk '!seen[$0]++'); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
