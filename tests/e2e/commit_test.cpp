@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "harness/run_program.h"
 #include "installer_fixture.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,26 @@ TEST_F(Commit, TwoInstallersAtOnceOneInstallsTheOtherRefuses) {
     EXPECT_FALSE(FileExists(target + "/TE$T.$$$"));
   }
   EXPECT_EQ(refused, kPairs) << "released together, every pair met";
+}
+
+// A directory that accepted the probe but cannot be entered (an I/O
+// error, injected by strace) ends the run where it stands: one line, exit
+// code 200, and nothing installed anywhere, the start directory included.
+TEST_F(Commit, TargetThatCannotBeEnteredEndsTheRun) {
+  if (RunProgram({.argv = {"strace", "-qq", "-o", "/dev/null", "true"}}).exitCode != 0)
+    GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
+  const std::string target = temp / "tw";
+  fs::create_directories(target);
+  LaunchWith({.argv = {"strace", "-qq", "-o", "/dev/null", "-e", "inject=chdir:error=EIO",
+                       start + "/TW152OS2.EXE"}});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  std::string line = "Unable to enter " + Upper(target);
+  line.resize(80, ' ');
+  EXPECT_EQ(session.Row(0), line) << session.ScreenDump();
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_FALSE(FileExists(start + "/TW.EXE"));
+  EXPECT_TRUE(fs::is_empty(target));
 }
 
 // What a run that stopped inside its commit leaves: the record, the old
