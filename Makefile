@@ -88,10 +88,10 @@ fuzz-build:
 test-fuzz: fuzz-build
 	@ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS seconds (default 60); what it finds goes
-# to $(FUZZ_BUILD)/findings.
+# Each fuzz target for FUZZ_SECONDS seconds (default 60), or only those
+# named in FUZZ_TARGETS; what it finds goes to $(FUZZ_BUILD)/findings.
 fuzz: fuzz-build
-	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 demo: build-demo
 	@bash scripts/demo.sh $(BUILD) fresh
