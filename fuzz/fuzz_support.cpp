@@ -18,8 +18,10 @@ namespace {
 bool catching = false;
 
 // $TMPDIR when set; else /dev/shm where the machine has one, since a file
-// there never waits for a disk (a replacing save syncs its file, which on a
-// disk took most of the state file target's time); else /tmp.
+// there never waits for a disk: a replacing save syncs its file, and the
+// state file target ran 1,580 inputs per processor second on ext4 against
+// 5,100 there (and 84 against 1,200 per second passed, on a busy machine);
+// else /tmp.
 std::string ScratchBase() {
   const char* tmp = std::getenv("TMPDIR");
   if (tmp && *tmp) return tmp;
