@@ -12,10 +12,15 @@ constexpr int kFieldCol = 12;
 constexpr int kMessageRow = 21;
 constexpr int kMessageCol = 5;
 constexpr int kMessageWidth = 72;
+
+// Both lines through one out-of-line call: 64 bytes smaller than inlined.
+__attribute__((noinline)) void WritePadded(const PString& text, int width, int row, int col) {
+  WriteAt(PadRight(text, width), row, col, kAttrHighlight);
+}
 }  // namespace
 
 void ShowDirectoryField(const PString& value) {
-  WriteAt(PadRight(value, kFieldWidth), kFieldRow, kFieldCol, kAttrHighlight);
+  WritePadded(value, kFieldWidth, kFieldRow, kFieldCol);
 }
 
 void EditDirectoryField(PString& value, uint8_t& exitKey) {
@@ -26,5 +31,5 @@ void EditDirectoryField(PString& value, uint8_t& exitKey) {
 }
 
 void ShowMessageLine(const PString& text) {
-  WriteAt(PadRight(text, kMessageWidth), kMessageRow, kMessageCol, kAttrHighlight);
+  WritePadded(text, kMessageWidth, kMessageRow, kMessageCol);
 }

@@ -34,10 +34,11 @@ PString ArchivePath() {
 // F10: the archive must be there. Returns false, with the error line shown,
 // when it is not.
 bool FindArchive(SearchRec& entry) {
-  FindFirst(ArchivePath().c_str(), kFileArchive, entry);
+  const PString path = ArchivePath();
+  FindFirst(path.c_str(), kFileArchive, entry);
   if (DosError != 0) {
     PString error("ERROR: \"");
-    error.Append(ArchivePath());
+    error.Append(path);
     error.Append("\" not found!");
     ShowMessageLine(error);
     return false;

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr const char* kRecordName = ".tw-commit";
-constexpr const char* kUpgradeRecord = "1.52 upgrade\n";
-constexpr const char* kFreshRecord = "1.52 fresh\n";
+constexpr char kUpgradeRecord[] = "1.52 upgrade\n";
+constexpr char kFreshRecord[] = "1.52 fresh\n";
 
 // The staged entries, -1 where none is held.
 int16_t staged[kEntryCount];
@@ -81,8 +81,9 @@ void ResumeInterruptedInstall() {
   const int16_t handle = DosOpen(kRecordName);
   DosRead(handle, sizeof line - 1, line);
   DosClose(handle);
-  const bool upgrade = strcmp(line, kUpgradeRecord) == 0;
-  if (!upgrade && strcmp(line, kFreshRecord) != 0) return;
+  // memcmp over the record and its zero: strcmp would be one import more.
+  const bool upgrade = memcmp(line, kUpgradeRecord, sizeof kUpgradeRecord) == 0;
+  if (!upgrade && memcmp(line, kFreshRecord, sizeof kFreshRecord) != 0) return;
   InstallMode = upgrade ? '1' : '0';
   ResumedRun = true;
   recorded = true;

@@ -9,7 +9,8 @@ void PString::Assign(const char* s, int n) {
 }
 
 void PString::Append(const char* s, int n) {
-  if (n < 0) n = static_cast<int>(strnlen(s, 255));
+  if (n < 0)  // a loop rather than an imported strnlen: ~65 bytes smaller
+    for (n = 0; n < 255 && s[n];) ++n;
   if (n > 255 - len) n = 255 - len;
   memmove(text + len, s, static_cast<size_t>(n));
   len = static_cast<uint8_t>(len + n);

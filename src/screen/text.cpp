@@ -16,14 +16,10 @@ PString RepeatChar(char ch, int count) {
 }
 
 PString PadRight(const PString& text, int width) {
-  if (text.len >= width) {
-    PString cut = text;
-    cut.Truncate(width);
-    return cut;
-  }
-  PString padded = text;
-  padded.Append(RepeatChar(' ', width - text.len));
-  return padded;
+  PString out = text;
+  out.Truncate(width);
+  while (out.len < width && out.len < 255) out.Append(' ');
+  return out;
 }
 
 // Of an odd number of spare blanks the extra one goes to the left. A text of

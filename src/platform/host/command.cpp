@@ -35,7 +35,7 @@ size_t NulDeviceLength(const char* s) {
   if (DosUpper(s[0]) != 'N' || DosUpper(s[1]) != 'U' || DosUpper(s[2]) != 'L') return 0;
   size_t n = s[3] == ':' ? 4 : 3;
   char next = s[n];
-  return (next == 0 || IsBlank(next) || strchr("|&;<>()", next)) ? n : 0;
+  return (next == 0 || IsBlank(next) || IsOneOf(next, "|&;<>()")) ? n : 0;
 }
 
 // Copies command into out, sending each redirection to NUL to /dev/null.
@@ -75,9 +75,7 @@ bool PrependCurrentDir() {
   const char* old = getenv("PATH");
   bool hadPath = old != nullptr;
   if (hadPath) {
-    size_t n = strnlen(old, sizeof savedPath - 1);
-    memcpy(savedPath, old, n);
-    savedPath[n] = 0;
+    CopyCut(savedPath, old, sizeof savedPath);
   }
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return hadPath;
@@ -112,8 +110,7 @@ void RestorePath(bool hadPath) {
   if (null > 2) close(null);
   // Exec gives every signal the run catches its default action back; one
   // the run was started with ignored stays ignored, as its parent meant.
-  sigset_t none;
-  sigemptyset(&none);
+  sigset_t none{};  // zeroed: empty (no import of sigemptyset)
   sigprocmask(SIG_SETMASK, &none, nullptr);
   umask(UserUmask);
   execvp(argv[0], argv);
@@ -131,12 +128,10 @@ void WaitFor(pid_t pid) {
 void RunCommandInterpreter(const char* program, const char* tail) {
   char hostProgram[PATH_MAX];
   const char* chosen = (program && *program) ? program : kDefaultInterpreter;
-  if (strchr(chosen, '/') || strchr(chosen, '\\')) {
+  if (IsOneOf('/', chosen) || IsOneOf('\\', chosen)) {
     if (!DosPathToHost(chosen, hostProgram, sizeof hostProgram)) return;
   } else {
-    size_t n = strnlen(chosen, sizeof hostProgram - 1);
-    memcpy(hostProgram, chosen, n);
-    hostProgram[n] = 0;
+    CopyCut(hostProgram, chosen, sizeof hostProgram);
   }
 
   // Without "/c" the interpreter gets no command and ends at once, reading

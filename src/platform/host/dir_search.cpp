@@ -35,20 +35,21 @@ bool MatchPart(const char* pat, size_t patLen, const char* s, size_t sLen) {
 
 // Length of the name part of s (len = strlen(s)): everything before the last dot.
 size_t NamePartLength(const char* s, size_t len) {
-  const char* dot = strrchr(s, '.');
-  return dot ? static_cast<size_t>(dot - s) : len;
+  return LastIndexOf(s, len, '.');
 }
 
 // The search order: upper-cased bytes, then raw bytes to separate names that
 // differ only in case.
 int CompareNames(const char* a, const char* b) {
+  int raw = 0;  // the first raw difference, in one pass (no import of strcmp)
   for (size_t i = 0;; ++i) {
     unsigned char ca = static_cast<unsigned char>(DosUpper(a[i]));
     unsigned char cb = static_cast<unsigned char>(DosUpper(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) break;
+    if (raw == 0 && a[i] != b[i])
+      raw = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    if (ca == 0) return raw;
   }
-  return strcmp(a, b);
 }
 
 // DOS stores times from 1980 to 2107; anything outside is pinned to an end.

@@ -27,3 +27,29 @@ inline bool DosSameName(const char* a, const char* b, size_t n) {
     if (DosUpper(a[i]) != DosUpper(b[i])) return false;
   return true;
 }
+
+// Loops of their own rather than strnlen, strchr and strrchr: each libc function the
+// installer imports costs it ~65 bytes of link tables.
+
+// c is one of the characters of set (never c == 0).
+inline bool IsOneOf(char c, const char* set) {
+  for (; *set; ++set)
+    if (*set == c) return true;
+  return false;
+}
+
+// The index of the last c among the first n bytes of s; n when there is none.
+inline size_t LastIndexOf(const char* s, size_t n, char c) {
+  for (size_t i = n; i > 0; --i)
+    if (s[i - 1] == c) return i - 1;
+  return n;
+}
+
+// Copies s, cut to size - 1 bytes (size > 0), into out and ends it with a
+// zero; returns the length copied.
+inline size_t CopyCut(char* out, const char* s, size_t size) {
+  size_t n = 0;
+  for (; n + 1 < size && s[n]; ++n) out[n] = s[n];
+  out[n] = 0;
+  return n;
+}

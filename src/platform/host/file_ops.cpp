@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/host/dos_name.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/posix_file.h"
 
@@ -102,9 +103,7 @@ void DosCurrentDir(char* out, int size) {
   if (size <= 0) return;
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-  size_t n = strnlen(cwd, static_cast<size_t>(size) - 1);
-  memcpy(out, cwd, n);
-  out[n] = 0;
+  CopyCut(out, cwd, static_cast<size_t>(size));
 }
 
 int32_t DosFreeSpace() {

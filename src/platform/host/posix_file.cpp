@@ -9,22 +9,21 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/host/dos_name.h"
 
 namespace {
 
 // True when the directory that would hold hostPath exists.
 bool ParentExists(const char* hostPath) {
   char parent[PATH_MAX];
-  size_t n = strnlen(hostPath, sizeof parent - 1);
-  memcpy(parent, hostPath, n);
-  parent[n] = 0;
+  size_t n = CopyCut(parent, hostPath, sizeof parent);
   while (n > 1 && parent[n - 1] == '/') parent[--n] = 0;  // "dir/" names dir itself
-  char* slash = strrchr(parent, '/');
-  if (!slash) return true;  // relative name: its directory is the current one
-  if (slash == parent)
-    slash[1] = 0;  // a name in the root
+  size_t at = LastIndexOf(parent, n, '/');
+  if (at == n) return true;  // relative name: its directory is the current one
+  if (at == 0)
+    parent[1] = 0;  // a name in the root
   else
-    *slash = 0;
+    parent[at] = 0;
   struct stat st;
   return stat(parent, &st) == 0 && S_ISDIR(st.st_mode);
 }

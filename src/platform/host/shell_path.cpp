@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/host/dos_name.h"
 #include "platform/host/dos_path.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Characters a shell word can hold as they are.
 bool PlainInShell(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         strchr("/._-+,:@%", c) != nullptr;
+         IsOneOf(static_cast<char>(c), "/._-+,:@%");
 }
 
 }  // namespace

@@ -141,7 +141,10 @@ void OutLoadCaps() {
   // The character set is read once, then the locale goes back to "C", so
   // nothing else in the program changes with it.
   setlocale(LC_CTYPE, "");
-  caps.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* codeset = nl_langinfo(CODESET);
+  const char* utf8 = "UTF-8";  // compared by hand: strcmp would be one import more
+  while (*codeset && *codeset == *utf8) ++codeset, ++utf8;
+  caps.utf8 = *codeset == *utf8;
   setlocale(LC_CTYPE, "C");
   if (!caps.utf8) LoadLineDrawing();
 }

@@ -58,11 +58,17 @@ void OnFatalSignal(int) {
 // that exec gives the programs the run starts the default action back.
 void OnFileTooLarge(int) {}
 
+// Signal sets by hand (glibc's layout: signal n is bit n-1 of the first
+// word): the imported sigemptyset, sigaddset and sigdelset cost ~200 bytes.
+void Mark(sigset_t* set, int sig, bool on) {
+  unsigned long bit = 1UL << (sig - 1);
+  set->__val[0] = on ? set->__val[0] | bit : set->__val[0] & ~bit;
+}
+
 void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = handler;  // the mask empty, as memset left it
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
 }
@@ -84,9 +90,8 @@ void OnSuspend(int sig) {
   int savedErrno = errno;
   GiveBack();
   Handle(sig, SIG_DFL, 0);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, sig);
+  sigset_t stop{};
+  Mark(&stop, sig, true);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(sig);  // stopped here until SIGCONT
   Handle(sig, OnSuspend, SA_RESTART);
@@ -101,8 +106,7 @@ void OnSuspend(int sig) {
 // restarted, whatever the flag, so a resize still ends it.
 void WatchResize() {
   Handle(SIGWINCH, OnResize, SA_RESTART);
-  sigemptyset(&resizeOnly);
-  sigaddset(&resizeOnly, SIGWINCH);
+  Mark(&resizeOnly, SIGWINCH, true);
   // Unblocked even when the parent left it blocked, or no flag would be set.
   sigprocmask(SIG_UNBLOCK, &resizeOnly, &maskAsFound);
 }
@@ -146,15 +150,15 @@ int SessionPoll(struct pollfd* p, const struct timespec* limit) {
     ready = ppoll(p, 1, limit, nullptr);
   } else {
     sigset_t flagging = resizeOnly;
-    sigaddset(&flagging, SIGTSTP);
-    sigaddset(&flagging, SIGCONT);
+    Mark(&flagging, SIGTSTP, true);
+    Mark(&flagging, SIGCONT, true);
     sigset_t outside;
     sigprocmask(SIG_BLOCK, &flagging, &outside);
     if (!resized) {
       sigset_t inWait = outside;
-      sigdelset(&inWait, SIGWINCH);
-      sigdelset(&inWait, SIGTSTP);
-      sigdelset(&inWait, SIGCONT);
+      Mark(&inWait, SIGWINCH, false);
+      Mark(&inWait, SIGTSTP, false);
+      Mark(&inWait, SIGCONT, false);
       ready = ppoll(p, 1, limit, &inWait);
     }
     sigprocmask(SIG_SETMASK, &outside, nullptr);  // leaves errno as ppoll set it
@@ -176,8 +180,15 @@ void SessionPrepareSignalRestore(int row, bool clearRow) {
   signalRestoreLen = OutTake(signalRestore, sizeof signalRestore);
 }
 
+// isatty is tcgetattr succeeding; tcgetattr itself, imported anyway, spares
+// the import of isatty (~65 bytes).
+static bool IsTerminal(int fd) {
+  struct termios modes;
+  return tcgetattr(fd, &modes) == 0;
+}
+
 bool TerminalIsTty() {
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  return IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO);
 }
 
 void TerminalSetup() {
