@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks the Debian package that make package built: check-package.sh BUILD_DIR
-#  - a second build, with fresh file times (the sources' too, as a fresh
-#    checkout has them), another umask and another time zone, gives the same
-#    bytes;
+#  - a second build, in a build directory of its own, with fresh file times
+#    (the sources' too, as a fresh checkout has them), another umask and
+#    another time zone, gives the same bytes;
 #  - no file in it names the build directory;
 #  - lintian --pedantic finds no error and no warning, and no informational
 #    tag beside those accepted below.
@@ -19,9 +19,13 @@ fail() {
 
 first=$(sh "$root/scripts/make-package.sh" "$build")
 cp "$first" "$work/first.deb"
-find "$build/bin" -type f -exec touch {} +
 touch "$root"/man/*.1 "$root/packaging/changelog"  # made anew from these
-second=$( (umask 077 && TZ=Pacific/Kiritimati sh "$root/scripts/make-package.sh" "$build"))
+# Another path: the build directory must not reach the programs either.
+again="$work/build-again"
+cmake -S "$root" -B "$again" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$again" -j "$(nproc)" --target twinstall twpack twseal sample_release package_files \
+  >/dev/null
+second=$( (umask 077 && TZ=Pacific/Kiritimati sh "$root/scripts/make-package.sh" "$again"))
 mkdir "$work/tree" "$work/first"
 dpkg-deb -x "$second" "$work/tree"
 if ! cmp -s "$work/first.deb" "$second"; then
@@ -36,9 +40,11 @@ if ! cmp -s "$work/first.deb" "$second"; then
   diff "$work/first.txt" "$work/second.txt" >&2 || true
 fi
 
-if grep -rl -F "$build" "$work/tree" >&2; then
-  fail "the files above name the build directory $build"
-fi
+for dir in "$build" "$again" "$root"; do
+  if grep -rl -F "$dir" "$work/tree" >&2; then
+    fail "the files above name the directory $dir"
+  fi
+done
 
 # Informational tags that stay, each for its reason:
 #  - spare-manual-page for twinstall(1): the page is for whoever runs an
