@@ -174,7 +174,7 @@ std::string Upper(std::string text) {
 // writing could not be run ("text file busy").
 std::mutex forkLock;
 
-struct RunSpec {
+struct RunPlan {
   std::string root;    // holds start/, the target, the log and the stand-in
   std::string target;  // as typed
   long point = 0;      // 0: no fault
@@ -187,17 +187,17 @@ constexpr int kScreenWaitMs = 20000;
 
 // One run through the screens; returns the exit code, or -1 with `error`
 // set when a screen did not come.
-int RunInstaller(PtySession& session, const RunSpec& spec, std::string& error) {
-  std::vector<std::pair<std::string, std::string>> env = {{"COMSPEC", spec.root + "/comspec"}};
-  if (spec.shim) {
+int RunInstaller(PtySession& session, const RunPlan& plan, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> env = {{"COMSPEC", plan.root + "/comspec"}};
+  if (plan.shim) {
     env.push_back({"LD_PRELOAD", ShimPath("fault_shim")});
-    env.push_back({"TWFAULT_LOG", spec.root + "/log"});
-    if (spec.point > 0) {
-      env.push_back({"TWFAULT_AT", std::to_string(spec.point)});
-      env.push_back({"TWFAULT_ACTION", spec.fault == Fault::kKill ? "kill" : "fail"});
+    env.push_back({"TWFAULT_LOG", plan.root + "/log"});
+    if (plan.point > 0) {
+      env.push_back({"TWFAULT_AT", std::to_string(plan.point)});
+      env.push_back({"TWFAULT_ACTION", plan.fault == Fault::kKill ? "kill" : "fail"});
     }
   }
-  const std::string start = spec.root + "/start";
+  const std::string start = plan.root + "/start";
   {
     std::lock_guard<std::mutex> hold(forkLock);
     if (!session.Start({.argv = {start + "/TW152OS2.EXE"},
@@ -223,7 +223,7 @@ int RunInstaller(PtySession& session, const RunSpec& spec, std::string& error) {
     }
     session.Send(keys);
   }
-  if (!session.ScreenContains(Upper(spec.target))) session.Send(spec.target);
+  if (!session.ScreenContains(Upper(plan.target))) session.Send(plan.target);
   session.Send(keys::kF10);
   return session.WaitExit(kScreenWaitMs);
 }
@@ -285,15 +285,15 @@ class FaultInjection : public TempDirTest, public ::testing::WithParamInterface<
   // when that is neither the target before nor a clean install.
   Result TryPoint(PtySession& session, long point) const {
     const Param param = GetParam();
-    RunSpec spec;
-    spec.root = temp / ("p" + std::to_string(point));
-    spec.target = Prepare(spec.root, param.mode);
-    spec.point = point;
-    spec.fault = param.fault;
+    RunPlan plan;
+    plan.root = temp / ("p" + std::to_string(point));
+    plan.target = Prepare(plan.root, param.mode);
+    plan.point = point;
+    plan.fault = param.fault;
     std::string error;
-    const int code = RunInstaller(session, spec, error);
-    const State after = CaptureIn(spec.root, spec.target);
-    const std::vector<std::string> made = Points(spec.root + "/log");
+    const int code = RunInstaller(session, plan, error);
+    const State after = CaptureIn(plan.root, plan.target);
+    const std::vector<std::string> made = Points(plan.root + "/log");
     const std::string call = made.size() >= static_cast<size_t>(point)
                                  ? made[point - 1]
                                  : "(not reached; a clean run makes " + calls[point - 1] + ")";
@@ -313,16 +313,16 @@ class FaultInjection : public TempDirTest, public ::testing::WithParamInterface<
     if (param.fault == Fault::kKill && code != 128 + SIGKILL)
       problems << "\n  the run was not killed at the point";
     const std::string stateFile =
-        CaptureIn(spec.root, spec.root + "/start").entries["TARNWIK.INS"].bytes;
+        CaptureIn(plan.root, plan.root + "/start").entries["TARNWIK.INS"].bytes;
     if (!stateFile.empty() && stateFile != startStateFile)
       problems << "\n  TARNWIK.INS in the start directory holds " << Shown(stateFile);
 
     std::string next;
     if (result.outcome == kBroken) {
-      spec.point = 0;
-      spec.shim = false;
-      const int again = RunInstaller(session, spec, error);
-      const State last = CaptureIn(spec.root, spec.target);
+      plan.point = 0;
+      plan.shim = false;
+      const int again = RunInstaller(session, plan, error);
+      const State last = CaptureIn(plan.root, plan.target);
       const std::string left = Differences(last, clean);
       // After a run that completed but failed to tidy up, the next one is
       // a run over a complete install, as after a clean run.
@@ -344,7 +344,7 @@ class FaultInjection : public TempDirTest, public ::testing::WithParamInterface<
           << next;
       result.problems = out.str();
     }
-    fs::remove_all(spec.root);
+    fs::remove_all(plan.root);
     return result;
   }
 
@@ -362,26 +362,26 @@ TEST_P(FaultInjection, EveryCallFailedOrKilled) {
   const bool upgrade = param.mode == Mode::kUpgrade;
 
   // The clean run: its result, and the calls it makes.
-  RunSpec spec;
-  spec.root = temp / "clean";
-  spec.target = Prepare(spec.root, param.mode);
-  before = CaptureIn(spec.root, spec.target);
+  RunPlan plan;
+  plan.root = temp / "clean";
+  plan.target = Prepare(plan.root, param.mode);
+  before = CaptureIn(plan.root, plan.target);
   {
     PtySession session;
     std::string error;
-    ASSERT_EQ(RunInstaller(session, spec, error), 0) << error << session.ScreenDump();
+    ASSERT_EQ(RunInstaller(session, plan, error), 0) << error << session.ScreenDump();
   }
-  clean = CaptureIn(spec.root, spec.target);
-  startStateFile = CaptureIn(spec.root, spec.root + "/start").entries["TARNWIK.INS"].bytes;
-  calls = Points(spec.root + "/log");
+  clean = CaptureIn(plan.root, plan.target);
+  startStateFile = CaptureIn(plan.root, plan.root + "/start").entries["TARNWIK.INS"].bytes;
+  calls = Points(plan.root + "/log");
   ASSERT_GT(calls.size(), 19u);
   {
     PtySession session;
     std::string error;
-    spec.shim = false;
-    ASSERT_EQ(RunInstaller(session, spec, error), 0) << error << session.ScreenDump();
+    plan.shim = false;
+    ASSERT_EQ(RunInstaller(session, plan, error), 0) << error << session.ScreenDump();
   }
-  cleanTwice = CaptureIn(spec.root, spec.target);
+  cleanTwice = CaptureIn(plan.root, plan.target);
   // The old installation as the export and archive commands leave it: they
   // run before anything is installed.
   exported = before;
@@ -485,14 +485,14 @@ class CommitOrder : public TempDirTest, public ::testing::WithParamInterface<Mod
 // changes, and the directory after the last rename and again after the
 // record goes, before the run says it is complete.
 TEST_P(CommitOrder, EachStepIsOnDiskBeforeTheNext) {
-  RunSpec spec;
-  spec.root = temp / "run";
-  spec.target = Prepare(spec.root, GetParam());
+  RunPlan plan;
+  plan.root = temp / "run";
+  plan.target = Prepare(plan.root, GetParam());
   PtySession session;
   std::string error;
-  ASSERT_EQ(RunInstaller(session, spec, error), 0) << error << session.ScreenDump();
-  const std::vector<LoggedCall> calls = ReadLog(spec.root + "/log");
-  const std::string target = fs::canonical(spec.target).string();
+  ASSERT_EQ(RunInstaller(session, plan, error), 0) << error << session.ScreenDump();
+  const std::vector<LoggedCall> calls = ReadLog(plan.root + "/log");
+  const std::string target = fs::canonical(plan.target).string();
   const std::set<std::string> release(ReleaseNames().begin(), ReleaseNames().end());
   std::ostringstream shown;
   for (const LoggedCall& c : calls) shown << c.line << "\n";
