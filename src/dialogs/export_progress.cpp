@@ -33,6 +33,9 @@ void ExportConfiguration() {
   CursorOff();  // the child may have shown it
   ArchiveFiles("OLD-CFG.ZIP", "*.AUT *.DSI");
   CursorOff();
+  // On the disk before the commit removes the program that made them.
+  DosCommitFile("TARNWIK.AUT");
+  DosCommitFile("OLD-CFG.ZIP");
 }
 
 }  // namespace

@@ -22,8 +22,13 @@ int DosClearAttributes(const char* name);
 // gets its own times; its target is not touched.
 int DosSetFileTime(const char* name, uint32_t packedDateTime);
 
-// One level, mode 0777 & ~umask.
+// One level, mode 0777 & ~umask. The new name is on the disk when it
+// returns 0.
 int DosMakeDir(const char* name);
+
+// Waits until the file's bytes and date are on the disk (DOS: commit file).
+// A file that cannot be opened or flushed is left as it is.
+void DosCommitFile(const char* name);
 
 // A name with a drive letter switches drive first; a bare "X:" keeps the
 // current directory. An empty name changes nothing.

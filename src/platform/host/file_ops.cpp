@@ -84,11 +84,32 @@ int DosSetFileTime(const char* name, uint32_t packedDateTime) {
   return ResultOf(utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW), path);
 }
 
+namespace {
+
+void CommitHostPath(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
 int DosMakeDir(const char* name) {
+  char path[PATH_MAX + 3];
+  if (!DosPathToHost(name, path, PATH_MAX)) return kDosPathNotFound;
+  if (mkdir(path, 0777) != 0)
+    return errno == EEXIST ? kDosAccessDenied : DosErrorFromErrno(errno, path);
+  // The parent's new entry to the disk as well: else a power cut could take
+  // the directory, and all that is installed in it, with it.
+  memcpy(path + strlen(path), "/..", 4);
+  CommitHostPath(path);
+  return 0;
+}
+
+void DosCommitFile(const char* name) {
   char path[PATH_MAX];
-  if (!DosPathToHost(name, path, sizeof path)) return kDosPathNotFound;
-  if (mkdir(path, 0777) == 0) return 0;
-  return errno == EEXIST ? kDosAccessDenied : DosErrorFromErrno(errno, path);
+  if (DosPathToHost(name, path, sizeof path)) CommitHostPath(path);
 }
 
 int DosChangeDir(const char* name) {
