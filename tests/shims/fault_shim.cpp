@@ -1,7 +1,8 @@
 // A preload library (LD_PRELOAD) that numbers every C library call by
 // which a program changes a file, and can fail or kill the program at one
 // of them. Only the process that first loads it counts: a child it starts
-// (the command interpreter, say) inherits the library but stays untouched.
+// (the command interpreter, say) inherits the library and is neither
+// counted nor faulted, only journaled (TWFAULT_JOURNAL below).
 //
 //   TWFAULT_LOG=FILE    appends one line per call: its number, the call, its
 //                       arguments, and what came of it; lines starting "-"
@@ -10,6 +11,24 @@
 //   TWFAULT_AT=N        acts at the Nth call, before the call is made:
 //   TWFAULT_ACTION=fail   the call fails: ENOSPC for a write, EIO otherwise
 //   TWFAULT_ACTION=kill   the process gets SIGKILL
+//   TWFAULT_JOURNAL=DIR appends to DIR/journal what a power cut could keep or
+//                       undo, from the program and from every program it
+//                       starts, one change a line (paths without blanks):
+//       N create INO MODE DIR NAME   a new file; DIR and NAME "-" when unnamed
+//       N mkdir INO DIR NAME         a new directory
+//       N link INO DIR NAME          a further name for a file
+//       N rename INO DIR NAME DIR NAME
+//       N unlink DIR NAME            a name removed (rmdir too)
+//       N attr INO MODE MTIME        mode or times changed (MTIME in ns)
+//       N fsync INO MODE MTIME FILE  the file flushed; FILE, in DIR, holds a
+//                                    copy of its bytes at that moment
+//       N dirsync DIR                a directory flushed
+//       N syncall                    the whole filesystem flushed
+//       N complete                   the run says it is complete
+//     N is the number of the program's call; "c" marks a change by a
+//     program it started, made after the call on the line before it.
+//     sync_file_range and fdatasync flush no times: only fsync and
+//     fdatasync copy bytes, and fdatasync keeps MTIME as "-".
 //
 // Calls counted: opens that create, truncate or make an unnamed file; writes,
 // truncations and allocations of regular files; renames, links, unlinks,
@@ -49,6 +68,8 @@ int logFd = -1;
 long counted = 0;
 long actAt = 0;
 bool killAtPoint = false;
+int journalFd = -1;
+char journalDir[PATH_MAX];
 
 enum Kind { kWrite, kOther };
 
@@ -145,11 +166,163 @@ void Note(const char* format, ...) {
   WriteLog(line, len);
 }
 
+// --- The power-cut journal -----------------------------------------------
+
+// One journal line, numbered by the program's call or marked "c" for a
+// program it started (number < 0).
+void Journal(long number, const char* format, ...) {
+  if (journalFd < 0) return;
+  char line[3 * PATH_MAX];
+  size_t used = 0;
+  if (number < 0)
+    Append(line, used, sizeof line, "c ");
+  else
+    Append(line, used, sizeof line, "%ld ", number);
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(line + used, sizeof line - used - 1, format, args);
+  va_end(args);
+  if (n < 0) return;
+  used += static_cast<size_t>(n) < sizeof line - used - 1 ? n : sizeof line - used - 2;
+  line[used++] = '\n';
+  syscall(SYS_write, journalFd, line, used);
+}
+
+// The absolute directory of path (taken from dirfd when relative) and the
+// last name in it. False when the directory cannot be resolved.
+bool Split(int dirfd, const char* path, char* dir, const char** name) {
+  char part[PATH_MAX];
+  const char* slash = strrchr(path, '/');
+  if (slash) {
+    const size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
+    if (len >= sizeof part) return false;
+    memcpy(part, path, len);
+    part[len] = 0;
+    *name = slash + 1;
+  } else {
+    strcpy(part, ".");
+    *name = path;
+  }
+  if (part[0] != '/' && dirfd != AT_FDCWD) {
+    char link[64], base[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    ssize_t n = readlink(link, base, sizeof base - 1);
+    if (n <= 0) return false;
+    base[n] = 0;
+    char joined[2 * PATH_MAX + 2];
+    snprintf(joined, sizeof joined, "%s/%s", base, part);
+    return realpath(joined, dir) != nullptr;
+  }
+  return realpath(part, dir) != nullptr;
+}
+
+long long Nanos(const struct timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// A name's inode after the call that gave it; 0 when it has none.
+unsigned long long InodeAt(int dirfd, const char* path) {
+  struct stat st;
+  return fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_ino : 0;
+}
+
+void JournalNamed(long number, const char* kind, int dirfd, const char* path) {
+  char dir[PATH_MAX];
+  const char* name;
+  if (!Split(dirfd, path, dir, &name)) return;
+  if (strcmp(kind, "unlink") == 0)
+    Journal(number, "unlink %s %s", dir, name);
+  else
+    Journal(number, "%s %llu %s %s", kind, InodeAt(dirfd, path), dir, name);
+}
+
+void JournalRename(long number, int fromDir, const char* from, int toDir, const char* to) {
+  char dirFrom[PATH_MAX], dirTo[PATH_MAX];
+  const char *nameFrom, *nameTo;
+  if (!Split(fromDir, from, dirFrom, &nameFrom) || !Split(toDir, to, dirTo, &nameTo)) return;
+  Journal(number, "rename %llu %s %s %s %s", InodeAt(toDir, to), dirFrom, nameFrom, dirTo, nameTo);
+}
+
+void JournalAttr(long number, const struct stat& st) {
+  Journal(number, "attr %llu %#o %lld", static_cast<unsigned long long>(st.st_ino),
+          st.st_mode & 07777, Nanos(st.st_mtim));
+}
+
+void JournalAttrAt(long number, int dirfd, const char* path) {
+  struct stat st;
+  if (path ? fstatat(dirfd, path, &st, 0) == 0 : fstat(dirfd, &st) == 0) JournalAttr(number, st);
+}
+
+// A flushed regular file: its bytes copied aside, its mode and time noted.
+// A flushed directory: its entries are on the disk.
+void JournalFlush(long number, int fd, bool withTimes) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  if (S_ISDIR(st.st_mode)) {
+    char dir[PATH_MAX];
+    ssize_t n = readlink(link, dir, sizeof dir - 1);
+    if (n <= 0) return;
+    dir[n] = 0;
+    Journal(number, "dirsync %s", dir);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) return;
+  static long copies = 0;
+  char copy[PATH_MAX + 64];
+  snprintf(copy, sizeof copy, "%s/copy.%d.%ld", journalDir, getpid(), ++copies);
+  const int in = static_cast<int>(syscall(SYS_openat, AT_FDCWD, link, O_RDONLY | O_CLOEXEC));
+  const int out = static_cast<int>(
+      syscall(SYS_openat, AT_FDCWD, copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  char buf[65536];
+  ssize_t n;
+  off_t at = 0;
+  while (in >= 0 && out >= 0 && (n = pread(in, buf, sizeof buf, at)) > 0) {
+    syscall(SYS_write, out, buf, n);
+    at += n;
+  }
+  if (in >= 0) syscall(SYS_close, in);
+  if (out >= 0) syscall(SYS_close, out);
+  char mtime[32] = "-";
+  if (withTimes) snprintf(mtime, sizeof mtime, "%lld", Nanos(st.st_mtim));
+  Journal(number, "fsync %llu %#o %s %s", static_cast<unsigned long long>(st.st_ino),
+          st.st_mode & 07777, mtime, strrchr(copy, '/') + 1);
+}
+
+// Whether an open with these flags will make a new file.
+bool WillCreate(int dirfd, const char* path, int flags) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) return true;
+  struct stat st;
+  return (flags & O_CREAT) && fstatat(dirfd, path, &st, 0) != 0 && errno == ENOENT;
+}
+
+void JournalOpen(long number, int fd, int dirfd, const char* path, int flags, bool created) {
+  struct stat st;
+  if (!created || fstat(fd, &st) != 0) return;
+  const unsigned long long ino = st.st_ino;
+  const unsigned mode = st.st_mode & 07777;
+  char dir[PATH_MAX];
+  const char* name;
+  if ((flags & O_TMPFILE) == O_TMPFILE)
+    Journal(number, "create %llu %#o - -", ino, mode);
+  else if (Split(dirfd, path, dir, &name))
+    Journal(number, "create %llu %#o %s %s", ino, mode, dir, name);
+}
+
 __attribute__((constructor)) void Start() {
   // The first process that loads the library owns it; the same process
   // after an exec still does, a child does not.
   char pid[24];
   snprintf(pid, sizeof pid, "%d", getpid());
+  // Every process journals, the children too: their files count as well.
+  if (const char* dir = getenv("TWFAULT_JOURNAL"); dir && strlen(dir) < sizeof journalDir) {
+    strcpy(journalDir, dir);
+    char path[PATH_MAX + 16];
+    snprintf(path, sizeof path, "%s/journal", dir);
+    journalFd = static_cast<int>(
+        syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  }
   const char* owner = getenv("TWFAULT_OWNER");
   if (owner && strcmp(owner, pid) != 0) return;
   if (!owner) setenv("TWFAULT_OWNER", pid, 1);
@@ -180,7 +353,12 @@ bool TakesMode(int flags) {
 // a noted one otherwise (so that later lines can name its descriptor).
 template <typename Open>
 int DoOpen(const char* call, int dirfd, const char* path, int flags, mode_t mode, Open open) {
-  if (!Active()) return open();
+  const bool created = journalFd >= 0 && WillCreate(dirfd, path, flags);
+  if (!Active()) {
+    int fd = open();
+    if (fd >= 0) JournalOpen(-1, fd, dirfd, path, flags, created);
+    return fd;
+  }
   Point point;
   if (ChangesFiles(flags)) {
     const char* unnamed = (flags & O_TMPFILE) == O_TMPFILE ? " unnamed" : "";
@@ -196,6 +374,7 @@ int DoOpen(const char* call, int dirfd, const char* path, int flags, mode_t mode
       Append(point.line, point.used, sizeof point.line, " -> %s", what);
     else
       Note("- %s %s -> %s", call, path, what);
+    JournalOpen(point.number, fd, dirfd, path, flags, created);
   }
   point.End(fd);
   return fd;
@@ -207,9 +386,19 @@ mode_t ModeArg(int flags, va_list args) {
 
 // A call on one descriptor: counted when it changes a file (writes only to
 // regular files, so the terminal's output is not counted).
-template <typename Call>
-long DoFdCall(Kind kind, const char* call, int fd, bool regularOnly, const char* extra, Call make) {
-  if (!Active()) return make();
+// After a call that succeeded, after(number) journals it.
+struct NoJournal {
+  void operator()(long) const {}
+};
+
+template <typename Call, typename After = NoJournal>
+long DoFdCall(Kind kind, const char* call, int fd, bool regularOnly, const char* extra, Call make,
+              After after = {}) {
+  if (!Active()) {
+    long r = make();
+    if (r == 0 && journalFd >= 0) after(-1);
+    return r;
+  }
   if (regularOnly && !IsRegularFile(fd)) {
     return make();
   }
@@ -218,19 +407,25 @@ long DoFdCall(Kind kind, const char* call, int fd, bool regularOnly, const char*
   Point point;
   if (!point.Begin(kind, call, "%s%s", what, extra)) return -1;
   long r = make();
+  if (r == 0 && journalFd >= 0) after(point.number);
   point.End(r);
   return r;
 }
 
 // A call on names. For one that gives a name to a file (a rename or a
 // link), the line ends with the inode the new name leads to.
-template <typename Call>
+template <typename Call, typename After = NoJournal>
 long DoPathCall(const char* call, const char* args, Call make, int newDir = AT_FDCWD,
-                const char* newName = nullptr) {
-  if (!Active()) return make();
+                const char* newName = nullptr, After after = {}) {
+  if (!Active()) {
+    long r = make();
+    if (r == 0 && journalFd >= 0) after(-1);
+    return r;
+  }
   Point point;
   if (!point.Begin(kOther, call, "%s", args)) return -1;
   long r = make();
+  if (r == 0 && journalFd >= 0) after(point.number);
   struct stat st;
   if (r == 0 && newName && fstatat(newDir, newName, &st, AT_SYMLINK_NOFOLLOW) == 0)
     Append(point.line, point.used, sizeof point.line, " ino=%llu",
@@ -309,8 +504,10 @@ int creat64(const char* path, mode_t mode) {
 
 ssize_t write(int fd, const void* buf, size_t count) {
   REAL(write);
-  if (Active() && logFd >= 0 && !IsRegularFile(fd) && memmem(buf, count, "complete", 8))
+  if (Active() && !IsRegularFile(fd) && memmem(buf, count, "complete", 8)) {
     Note("- write fd=%d says complete", fd);
+    Journal(counted, "complete");
+  }
   char extra[32];
   snprintf(extra, sizeof extra, " count=%zu", count);
   return DoFdCall(kWrite, "write", fd, true, extra, [&] { return real(fd, buf, count); });
@@ -365,15 +562,21 @@ int posix_fallocate(int fd, off_t offset, off_t len) {
 
 int fsync(int fd) {
   REAL(fsync);
-  return static_cast<int>(DoFdCall(kOther, "fsync", fd, false, "", [&] { return real(fd); }));
+  return static_cast<int>(DoFdCall(
+      kOther, "fsync", fd, false, "", [&] { return real(fd); },
+      [&](long n) { JournalFlush(n, fd, true); }));
 }
 int fdatasync(int fd) {
   REAL(fdatasync);
-  return static_cast<int>(DoFdCall(kOther, "fdatasync", fd, false, "", [&] { return real(fd); }));
+  return static_cast<int>(DoFdCall(
+      kOther, "fdatasync", fd, false, "", [&] { return real(fd); },
+      [&](long n) { JournalFlush(n, fd, false); }));
 }
 int syncfs(int fd) {
   REAL(syncfs);
-  return static_cast<int>(DoFdCall(kOther, "syncfs", fd, false, "", [&] { return real(fd); }));
+  return static_cast<int>(DoFdCall(
+      kOther, "syncfs", fd, false, "", [&] { return real(fd); },
+      [&](long n) { Journal(n, "syncall"); }));
 }
 int sync_file_range(int fd, off64_t offset, off64_t nbytes, unsigned int flags) {
   REAL(sync_file_range);
@@ -390,28 +593,32 @@ int rename(const char* from, const char* to) {
   char args[2 * PATH_MAX + 8];
   snprintf(args, sizeof args, "%s %s", from, to);
   return static_cast<int>(DoPathCall(
-      "rename", args, [&] { return real(from, to); }, AT_FDCWD, to));
+      "rename", args, [&] { return real(from, to); }, AT_FDCWD, to,
+      [&](long n) { JournalRename(n, AT_FDCWD, from, AT_FDCWD, to); }));
 }
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   REAL(renameat);
   char args[2 * PATH_MAX + 32];
   snprintf(args, sizeof args, "%d:%s %d:%s", fromDir, from, toDir, to);
   return static_cast<int>(DoPathCall(
-      "renameat", args, [&] { return real(fromDir, from, toDir, to); }, toDir, to));
+      "renameat", args, [&] { return real(fromDir, from, toDir, to); }, toDir, to,
+      [&](long n) { JournalRename(n, fromDir, from, toDir, to); }));
 }
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
   REAL(renameat2);
   char args[2 * PATH_MAX + 48];
   snprintf(args, sizeof args, "%d:%s %d:%s flags=%#x", fromDir, from, toDir, to, flags);
   return static_cast<int>(DoPathCall(
-      "renameat2", args, [&] { return real(fromDir, from, toDir, to, flags); }, toDir, to));
+      "renameat2", args, [&] { return real(fromDir, from, toDir, to, flags); }, toDir, to,
+      [&](long n) { JournalRename(n, fromDir, from, toDir, to); }));
 }
 int link(const char* from, const char* to) {
   REAL(link);
   char args[2 * PATH_MAX + 8];
   snprintf(args, sizeof args, "%s %s", from, to);
   return static_cast<int>(DoPathCall(
-      "link", args, [&] { return real(from, to); }, AT_FDCWD, to));
+      "link", args, [&] { return real(from, to); }, AT_FDCWD, to,
+      [&](long n) { JournalNamed(n, "link", AT_FDCWD, to); }));
 }
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   REAL(linkat);
@@ -423,7 +630,8 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
     snprintf(args, sizeof args, "(%s) %d:%s flags=%#x", what, toDir, to, flags);
   }
   return static_cast<int>(DoPathCall(
-      "linkat", args, [&] { return real(fromDir, from, toDir, to, flags); }, toDir, to));
+      "linkat", args, [&] { return real(fromDir, from, toDir, to, flags); }, toDir, to,
+      [&](long n) { JournalNamed(n, "link", toDir, to); }));
 }
 int symlink(const char* target, const char* path) {
   REAL(symlink);
@@ -439,50 +647,66 @@ int symlinkat(const char* target, int dirfd, const char* path) {
 }
 int unlink(const char* path) {
   REAL(unlink);
-  return static_cast<int>(DoPathCall("unlink", path, [&] { return real(path); }));
+  return static_cast<int>(DoPathCall(
+      "unlink", path, [&] { return real(path); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalNamed(n, "unlink", AT_FDCWD, path); }));
 }
 int unlinkat(int dirfd, const char* path, int flags) {
   REAL(unlinkat);
   char args[PATH_MAX + 32];
   snprintf(args, sizeof args, "%d:%s flags=%#x", dirfd, path, flags);
-  return static_cast<int>(DoPathCall("unlinkat", args, [&] { return real(dirfd, path, flags); }));
+  return static_cast<int>(DoPathCall(
+      "unlinkat", args, [&] { return real(dirfd, path, flags); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalNamed(n, "unlink", dirfd, path); }));
 }
 int remove(const char* path) {
   REAL(remove);
-  return static_cast<int>(DoPathCall("remove", path, [&] { return real(path); }));
+  return static_cast<int>(DoPathCall(
+      "remove", path, [&] { return real(path); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalNamed(n, "unlink", AT_FDCWD, path); }));
 }
 int rmdir(const char* path) {
   REAL(rmdir);
-  return static_cast<int>(DoPathCall("rmdir", path, [&] { return real(path); }));
+  return static_cast<int>(DoPathCall(
+      "rmdir", path, [&] { return real(path); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalNamed(n, "unlink", AT_FDCWD, path); }));
 }
 int mkdir(const char* path, mode_t mode) {
   REAL(mkdir);
-  return static_cast<int>(DoPathCall("mkdir", path, [&] { return real(path, mode); }));
+  return static_cast<int>(DoPathCall(
+      "mkdir", path, [&] { return real(path, mode); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalNamed(n, "mkdir", AT_FDCWD, path); }));
 }
 int mkdirat(int dirfd, const char* path, mode_t mode) {
   REAL(mkdirat);
   char args[PATH_MAX + 16];
   snprintf(args, sizeof args, "%d:%s", dirfd, path);
-  return static_cast<int>(DoPathCall("mkdirat", args, [&] { return real(dirfd, path, mode); }));
+  return static_cast<int>(DoPathCall(
+      "mkdirat", args, [&] { return real(dirfd, path, mode); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalNamed(n, "mkdir", dirfd, path); }));
 }
 
 // --- Modes, owners and times ---------------------------------------------
 
 int chmod(const char* path, mode_t mode) {
   REAL(chmod);
-  return static_cast<int>(DoPathCall("chmod", path, [&] { return real(path, mode); }));
+  return static_cast<int>(DoPathCall(
+      "chmod", path, [&] { return real(path, mode); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalAttrAt(n, AT_FDCWD, path); }));
 }
 int fchmod(int fd, mode_t mode) {
   REAL(fchmod);
-  return static_cast<int>(
-      DoFdCall(kOther, "fchmod", fd, false, "", [&] { return real(fd, mode); }));
+  return static_cast<int>(DoFdCall(
+      kOther, "fchmod", fd, false, "", [&] { return real(fd, mode); },
+      [&](long n) { JournalAttrAt(n, fd, nullptr); }));
 }
 int fchmodat(int dirfd, const char* path, mode_t mode, int flags) {
   REAL(fchmodat);
   char args[PATH_MAX + 16];
   snprintf(args, sizeof args, "%d:%s", dirfd, path);
-  return static_cast<int>(
-      DoPathCall("fchmodat", args, [&] { return real(dirfd, path, mode, flags); }));
+  return static_cast<int>(DoPathCall(
+      "fchmodat", args, [&] { return real(dirfd, path, mode, flags); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalAttrAt(n, dirfd, path); }));
 }
 int chown(const char* path, uid_t uid, gid_t gid) {
   REAL(chown);
@@ -506,19 +730,23 @@ int fchownat(int dirfd, const char* path, uid_t uid, gid_t gid, int flags) {
 }
 int futimens(int fd, const struct timespec times[2]) {
   REAL(futimens);
-  return static_cast<int>(
-      DoFdCall(kOther, "futimens", fd, false, "", [&] { return real(fd, times); }));
+  return static_cast<int>(DoFdCall(
+      kOther, "futimens", fd, false, "", [&] { return real(fd, times); },
+      [&](long n) { JournalAttrAt(n, fd, nullptr); }));
 }
 int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags) {
   REAL(utimensat);
   char args[PATH_MAX + 16];
   snprintf(args, sizeof args, "%d:%s", dirfd, path ? path : "(fd)");
-  return static_cast<int>(
-      DoPathCall("utimensat", args, [&] { return real(dirfd, path, times, flags); }));
+  return static_cast<int>(DoPathCall(
+      "utimensat", args, [&] { return real(dirfd, path, times, flags); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalAttrAt(n, dirfd, path); }));
 }
 int utimes(const char* path, const struct timeval times[2]) {
   REAL(utimes);
-  return static_cast<int>(DoPathCall("utimes", path, [&] { return real(path, times); }));
+  return static_cast<int>(DoPathCall(
+      "utimes", path, [&] { return real(path, times); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalAttrAt(n, AT_FDCWD, path); }));
 }
 int lutimes(const char* path, const struct timeval times[2]) {
   REAL(lutimes);
@@ -526,12 +754,15 @@ int lutimes(const char* path, const struct timeval times[2]) {
 }
 int futimes(int fd, const struct timeval times[2]) {
   REAL(futimes);
-  return static_cast<int>(
-      DoFdCall(kOther, "futimes", fd, false, "", [&] { return real(fd, times); }));
+  return static_cast<int>(DoFdCall(
+      kOther, "futimes", fd, false, "", [&] { return real(fd, times); },
+      [&](long n) { JournalAttrAt(n, fd, nullptr); }));
 }
 int utime(const char* path, const struct utimbuf* times) {
   REAL(utime);
-  return static_cast<int>(DoPathCall("utime", path, [&] { return real(path, times); }));
+  return static_cast<int>(DoPathCall(
+      "utime", path, [&] { return real(path, times); }, AT_FDCWD, nullptr,
+      [&](long n) { JournalAttrAt(n, AT_FDCWD, path); }));
 }
 
 }  // extern "C"
