@@ -140,15 +140,6 @@ std::string Differences(const State& got, const State& want) {
   return out.str();
 }
 
-// The runs start from several threads. A fork must not come while another
-// thread holds a descriptor that the child would keep: a terminal just
-// opened would keep that session's program from ending, a file open for
-// writing could not be run ("text file busy").
-std::mutex& ForkLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 int RunInstaller(PtySession& session, const RunPlan& plan, std::string& error) {
   std::vector<std::pair<std::string, std::string>> env = {{"COMSPEC", plan.root + "/comspec"}};
   if (plan.shim) {
@@ -161,15 +152,12 @@ int RunInstaller(PtySession& session, const RunPlan& plan, std::string& error) {
     if (!plan.journal.empty()) env.push_back({"TWFAULT_JOURNAL", plan.journal});
   }
   const std::string start = plan.root + "/start";
-  {
-    std::lock_guard<std::mutex> hold(ForkLock());
-    if (!session.Start({.argv = {start + "/TW152OS2.EXE"},
-                        .setEnv = env,
-                        .unsetEnv = {"TWFAULT_OWNER"},
-                        .workDir = start})) {
-      error = "the installer did not start";
-      return -1;
-    }
+  if (!session.Start({.argv = {start + "/TW152OS2.EXE"},
+                      .setEnv = env,
+                      .unsetEnv = {"TWFAULT_OWNER"},
+                      .workDir = start})) {
+    error = "the installer did not start";
+    return -1;
   }
   // A run after another finds the directory it chose filled in.
   const std::pair<const char*, std::string> steps[] = {
@@ -191,10 +179,12 @@ int RunInstaller(PtySession& session, const RunPlan& plan, std::string& error) {
   return session.WaitExit(kScreenWaitMs);
 }
 
+// The runs start from several threads, and these files are run.
 std::string Prepare(const std::string& root, Mode mode) {
+  const std::string& installer = TinyInstaller();  // the first call runs twpack
   std::lock_guard<std::mutex> hold(ForkLock());
   fs::create_directories(root + "/start");
-  fs::copy_file(TinyInstaller(), root + "/start/TW152OS2.EXE");
+  fs::copy_file(installer, root + "/start/TW152OS2.EXE");
   WriteFile(root + "/comspec", kComspec);
   chmod((root + "/comspec").c_str(), 0755);
   const std::string target = root + (mode == Mode::kUpgrade ? "/TW" : "/NEW");

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,6 @@ std::string Shown(const std::string& bytes);
 std::string Differences(const State& got, const State& want);
 
 // --- The runs ------------------------------------------------------------
-
-// Held while a process is started: see fault_runs.cpp.
-std::mutex& ForkLock();
 
 struct RunPlan {
   std::string root;    // holds start/, the target, the log and the stand-in

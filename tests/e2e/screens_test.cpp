@@ -106,11 +106,13 @@ TEST_F(TitleScreen, MonochromePanelUsesOneAttribute) {
   EXPECT_EQ(DosAttribute(banner), DosAttribute(plain));
 }
 
+// Keys already waiting when the title shows (typed ahead before the start,
+// so that they are there however fast the installer gets to the panel).
 TEST_F(TitleScreen, KeysTypedBeforeThePanelAreDiscarded) {
-  Launch();
-  session.Send("xyz");  // typed while the title fills
+  LaunchWith({.typedAhead = "xyz"});
   ASSERT_TRUE(session.WaitForText("Quorvale Edition"));
-  EXPECT_FALSE(session.WaitForText("SOFTWARE LICENSE AGREEMENT", 500));
+  ASSERT_TRUE(session.WaitForKeyWait()) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("Quorvale Edition")) << session.ScreenDump();
   session.Send(keys::kF1);  // any key goes on, an extended one too
   EXPECT_TRUE(session.WaitForText("SOFTWARE LICENSE AGREEMENT"));
 }

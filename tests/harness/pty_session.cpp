@@ -8,11 +8,15 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <utmp.h>
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 
 namespace twtest {
 namespace {
@@ -94,6 +98,28 @@ std::vector<std::string> SessionEnvironment(const LaunchOptions& options) {
   return ChildEnvironment(unset, set);
 }
 
+// Whether the process sleeps in a wait for input without a time limit.
+// /proc/PID/syscall names the call it sleeps in, with its arguments in hex,
+// and reads "running" while it runs.
+bool SleepsWaitingForInput(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long call = -1;
+  std::string args[3];
+  if (!(in >> call >> args[0] >> args[1] >> args[2])) return false;
+  unsigned long long arg[3];
+  for (int i = 0; i < 3; ++i) arg[i] = std::strtoull(args[i].c_str(), nullptr, 16);
+  switch (call) {
+    case SYS_ppoll:
+      return arg[2] == 0;  // no timespec
+    case SYS_poll:
+      return static_cast<int>(arg[2]) < 0;
+    case SYS_read:
+      return arg[0] == STDIN_FILENO;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 uint8_t DosAttribute(const Cell& cell) {
@@ -135,10 +161,16 @@ bool PtySession::Start(const LaunchOptions& options) {
   winsize ws = {};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
+  // Neither end of the terminal may reach a program that another thread
+  // starts meanwhile: one that kept the program's side open would keep it
+  // from ever reading as closed. login_tty's copies of it lose the flag.
+  std::lock_guard<std::mutex> hold(ForkLock());
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) return false;
-  tcgetattr(slave, &initialTermios_);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave, &initialTermios_);
+  Send(options.typedAhead);
 
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, options.utf8 ? 1 : 0);
@@ -257,6 +289,31 @@ bool PtySession::WaitForTextAt(int row, int col, std::string_view text, int time
 
 bool PtySession::WaitForTextGone(std::string_view text, int timeoutMs) {
   return WaitUntil([&] { return !ScreenContains(text); }, timeoutMs);
+}
+
+// Bytes written to the terminal reach the program's side through a kernel
+// work queue, a moment later. A poll on that side moves them there at once
+// and wakes a program waiting for them.
+void PtySession::DeliverSent() {
+  const int peer = ioctl(master_, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (peer < 0) return;
+  pollfd p = {peer, POLLIN, 0};
+  poll(&p, 1, 0);
+  close(peer);
+}
+
+bool PtySession::WaitForKeyWait(int timeoutMs) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    DeliverSent();
+    // Found asleep, it has written all it will before the next key.
+    if (pid_ > 0 && SleepsWaitingForInput(pid_)) {
+      Drain();
+      return true;
+    }
+    if (RemainingMs(deadline) == 0 || ReadOnce(std::min(RemainingMs(deadline), 5)) < 0)
+      return false;
+  }
 }
 
 int PtySession::WaitExit(int timeoutMs) {

@@ -67,6 +67,10 @@ struct LaunchOptions {
   // The terminal reads UTF-8; false: one byte is one character, and bytes
   // 80h-9Fh are C1 control codes, as on a Latin-1 terminal.
   bool utf8 = true;
+  // Keys typed before the program starts: they wait in the terminal's input
+  // queue for its first read. Printable characters only, as the terminal's
+  // modes when it takes them in are the initial ones or the program's.
+  std::string typedAhead = {};
 };
 
 class PtySession {
@@ -96,6 +100,13 @@ class PtySession {
   bool WaitForTextAt(int row, int col, std::string_view text, int timeoutMs = kDefaultTimeoutMs);
   // Pumps until `text` is nowhere on the screen.
   bool WaitForTextGone(std::string_view text, int timeoutMs = kDefaultTimeoutMs);
+
+  // Pumps until the program sleeps in a wait for a key (ppoll or poll
+  // without a time limit, or a read of its standard input) with every key
+  // sent before taken in and everything it wrote before on the model: the
+  // screen it shows now stays until a key comes. False when it ends first or
+  // does not wait in time.
+  bool WaitForKeyWait(int timeoutMs = kDefaultTimeoutMs);
 
   // Waits for the program to end, pumping its output, then drains what is
   // left. Returns the exit code, 128 + signal when it was killed by a
@@ -136,6 +147,7 @@ class PtySession {
   int ReadOnce(int timeoutMs);
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
   void Feed(const char* bytes, size_t len);
+  void DeliverSent();
   void AnswerQueries();
   void Drain();
 

@@ -73,6 +73,11 @@ std::string ShimPath(std::string_view name) {
   return std::string(TW_SHIM_DIR) + "/" + std::string(name) + ".so";
 }
 
+std::mutex& ForkLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
   if (options.argv.empty()) return result;
@@ -87,6 +92,7 @@ RunResult RunProgram(const RunOptions& options) {
   std::vector<char*> envC = CStrings(env);
   const char* dir = options.workDir.empty() ? nullptr : options.workDir.c_str();
 
+  std::unique_lock<std::mutex> hold(ForkLock());
   pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal, even when the tests have one
@@ -97,6 +103,7 @@ RunResult RunProgram(const RunOptions& options) {
     execvpe(argvC[0], argvC.data(), envC.data());
     _exit(127);
   }
+  hold.unlock();
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);

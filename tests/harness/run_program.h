@@ -2,6 +2,7 @@
 // empty), standard output and error captured.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,12 @@ struct RunResult {
 };
 
 RunResult RunProgram(const RunOptions& options);
+
+// Held while a child is forked. A test that starts programs from several
+// threads holds it too while it writes a file that one of them may run: a
+// child forked meanwhile would keep that file open for writing, and it could
+// not be run ("text file busy").
+std::mutex& ForkLock();
 
 // Full path of a program the build made (tools, test programs, twinstall).
 std::string BinPath(std::string_view name);
