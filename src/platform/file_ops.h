@@ -27,7 +27,8 @@ int DosSetFileTime(const char* name, uint32_t packedDateTime);
 int DosMakeDir(const char* name);
 
 // Waits until the file's bytes and date are on the disk (DOS: commit file).
-// A file that cannot be opened or flushed is left as it is.
+// Only a regular file that DosOpen opens; anything else, or a flush that
+// fails, is left as it is.
 void DosCommitFile(const char* name);
 
 // A name with a drive letter switches drive first; a bare "X:" keeps the

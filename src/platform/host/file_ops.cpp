@@ -84,17 +84,6 @@ int DosSetFileTime(const char* name, uint32_t packedDateTime) {
   return ResultOf(utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW), path);
 }
 
-namespace {
-
-void CommitHostPath(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-}  // namespace
-
 int DosMakeDir(const char* name) {
   char path[PATH_MAX + 3];
   if (!DosPathToHost(name, path, PATH_MAX)) return kDosPathNotFound;
@@ -103,13 +92,19 @@ int DosMakeDir(const char* name) {
   // The parent's new entry to the disk as well: else a power cut could take
   // the directory, and all that is installed in it, with it.
   memcpy(path + strlen(path), "/..", 4);
-  CommitHostPath(path);
+  const int parent = open(path, O_RDONLY | O_CLOEXEC);
+  if (parent >= 0) {
+    fsync(parent);
+    close(parent);
+  }
   return 0;
 }
 
 void DosCommitFile(const char* name) {
-  char path[PATH_MAX];
-  if (DosPathToHost(name, path, sizeof path)) CommitHostPath(path);
+  const int16_t handle = DosOpen(name);
+  if (handle < 0) return;
+  fsync(handle);
+  DosClose(handle);
 }
 
 int DosChangeDir(const char* name) {
