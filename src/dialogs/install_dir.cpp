@@ -64,15 +64,18 @@ bool PrepareDirectory() {
 // F10: prepare the directory, remember the choice in the directory that is
 // current now, then move into the target and apply the disk-space rule there.
 // A directory that accepted the probe is the one the run installs into:
-// when it cannot be entered the run ends rather than install elsewhere, and
-// while another run works in it this one leaves it alone.
+// when it cannot be entered, or its entries cannot be read (an upgrade there
+// would pass for a fresh install), the run ends rather than install
+// elsewhere or blindly; while another run works in it this one leaves it
+// alone.
 void AcceptDirectory(uint8_t& key) {
   if (!PrepareDirectory()) key = 0;
   SaveInstallState();
   const bool entered = DosChangeDir(InstallDir.c_str()) == 0;
   if (key == kKeyF10) {
-    if (!entered) EndOnScreen("Unable to enter ", InstallDir.c_str());
-    if (!LockCurrentDir()) {
+    const DirLock lock = entered ? LockCurrentDir() : kDirUnreadable;
+    if (lock == kDirUnreadable) EndOnScreen("Unable to enter ", InstallDir.c_str());
+    if (lock == kDirBusy) {
       char cwd[256];
       DosCurrentDir(cwd, sizeof cwd);
       EndOnScreen("Another Tarnwick installation is running in ", cwd);

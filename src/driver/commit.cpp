@@ -120,6 +120,7 @@ void InstallRelease() {
 }
 
 void CloseInstall() {
-  if (DosDelete(kRecordName) != 0 || SyncCurrentDir() != 0)
+  // The record is this program's own file, whatever mode it was given since.
+  if (DosDelete(kRecordName, true) != 0 || SyncCurrentDir() != 0)
     FailInstall("Unable to delete ", kRecordName);
 }

@@ -51,8 +51,9 @@ bool DeleteMatching(const PString& pattern) {
   while (DosError == 0) {
     PString path = dir;
     path.Append(rec.name);
-    if (rec.attr & kFileReadOnly) DosClearAttributes(path.c_str());
-    const int err = DosDelete(path.c_str());
+    // Read-only or not, in one step: a chmod first would reach every
+    // other name of the file, outside the directory too.
+    const int err = DosDelete(path.c_str(), true);
     gone = gone && (err == 0 || err == kDosFileNotFound);
     FindNext(rec);
   }

@@ -6,8 +6,9 @@
 // The text of path up to and including its last backslash; empty when none.
 PString DirectoryPart(const PString& path);
 
-// Deletes every file matching pattern, clearing the read-only attribute
-// first. False when one of them could not be deleted.
+// Deletes every file matching pattern, read-only ones too (as clearing the
+// attribute first does); no file's mode changes. False when one of them
+// could not be deleted.
 bool DeleteMatching(const PString& pattern);
 
 // Upgrade only, before the new files take their names: the old program

@@ -6,8 +6,11 @@
 
 // Fails on read-only files and directories (5). A link is removed, not
 // followed. A name that none of these rules refused but that could not be
-// removed all the same gives kDosWriteFault.
-int DosDelete(const char* name);
+// removed all the same gives kDosWriteFault. With `cleared` a read-only file
+// goes too, as clearing its attributes and deleting it does on DOS, but its
+// mode is never changed: a file that has another name (a hard link) keeps
+// it there.
+int DosDelete(const char* name, bool cleared = false);
 
 // Fails when `to` already exists: DOS never overwrites on rename.
 int DosRename(const char* from, const char* to);

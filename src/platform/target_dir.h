@@ -2,12 +2,17 @@
 // its entries put on the disk.
 #pragma once
 
+#include <cstdint>
+
+enum DirLock : uint8_t { kDirLocked, kDirBusy, kDirUnreadable };
+
 // Locks the current directory for the rest of the process (flock on the
 // directory itself: the kernel drops it when the process ends, so it never
-// goes stale). False when another process holds it. A directory that cannot
-// be opened (no read permission) or locked (no locks on its filesystem) is
-// used without the lock.
-bool LockCurrentDir();
+// goes stale). kDirBusy when another process holds it. kDirUnreadable when
+// it cannot be opened (no read permission): it could be neither locked,
+// nor synced, nor searched for an old installation. A filesystem without
+// locks gives kDirLocked: the directory is used without the lock.
+DirLock LockCurrentDir();
 
 // Waits until the entries of the directory locked last (else the current
 // one) are on the disk. 0 or a DOS error.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -49,6 +50,14 @@ struct PathState {
   std::string bytes;
   bool operator==(const PathState&) const = default;
 };
+inline void PrintTo(const PathState& s, std::ostream* os) {
+  if (!s.exists) {
+    *os << "absent";
+    return;
+  }
+  *os << "mode " << std::oct << s.mode << std::dec << ", " << s.bytes.size() << " bytes, mtime "
+      << s.mtimeNs << " ns";
+}
 
 inline PathState StateOf(const std::string& path) {
   PathState state;

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "bad_inputs.h"
 #include "harness/run_program.h"
 #include "installer_fixture.h"
 
@@ -134,6 +138,144 @@ TEST_F(Commit, TargetThatCannotBeEnteredEndsTheRun) {
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_FALSE(FileExists(start + "/TW.EXE"));
   EXPECT_TRUE(fs::is_empty(target));
+}
+
+// A target whose entries cannot be read (mode 0311) cannot be searched:
+// an old installation there would pass for none, and be overwritten without
+// its export or the removal of its old files. The run ends as for a target
+// that cannot be entered, the old installation as it was. Root reads any
+// directory, so as root the installer runs as the user nobody.
+TEST_F(Commit, UnreadableTargetIsNotEntered) {
+  std::vector<std::string> argv;
+  const std::string target = temp / "tw";
+  fs::create_directories(target);
+  for (const char* name : {"TW.EXE", "TW01.151"}) WriteFile(target + "/" + name, "old");
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0)
+      GTEST_SKIP() << "root reads any directory, and there is no user nobody to run as";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    argv = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+            "--clear-groups", "--"};
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    for (const auto& e : fs::recursive_directory_iterator(temp.path()))
+      ASSERT_EQ(lchown(e.path().c_str(), uid, gid), 0) << e.path();
+    std::vector<std::string> probe = argv;
+    probe.insert(probe.end(), {"test", "-w", start + "/TW152OS2.EXE"});
+    if (RunProgram({.argv = probe}).exitCode != 0)
+      GTEST_SKIP() << "root reads any directory, and nobody cannot reach " << start << " here";
+  }
+  argv.push_back(start + "/TW152OS2.EXE");
+  const auto before = Snapshot(target);
+  ASSERT_EQ(chmod(target.c_str(), 0311), 0);
+
+  LaunchWith({.argv = argv});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  std::string line = "Unable to enter " + Upper(target);
+  line.resize(80, ' ');
+  EXPECT_EQ(session.Row(0), line) << session.ScreenDump();
+  chmod(target.c_str(), 0755);
+  EXPECT_EQ(Snapshot(target), before);
+}
+
+// The run must not reach outside the target through anything planted
+// there: each row makes `name` in an old installation (TW.EXE, TW01.151,
+// where the row made no other) and, where it needs one, a file in a
+// directory beside it. A row either completes the upgrade, the planted
+// thing gone from the target, or ends with its line and exit code 200 with
+// the target as it was (no record that would stop every later run too).
+// Outside, no file changes its bytes, date or mode, and nothing waits on a
+// FIFO.
+struct Planted {
+  const char* what;
+  const char* name;
+  std::function<void(const std::string& path, const std::string& outside)> make;
+  const char* refusal;  // nullptr: the upgrade completes
+};
+
+const Planted kPlanted[] = {
+    {"a read-only old overlay hard-linked to a file outside", "TW01.151",
+     [](const std::string& p, const std::string& o) {
+       WriteFile(o, "outside");
+       chmod(o.c_str(), 0444);
+       ASSERT_EQ(link(o.c_str(), p.c_str()), 0);
+     },
+     nullptr},
+    {"TW.EXE hard-linked to a file outside", "TW.EXE",
+     [](const std::string& p, const std::string& o) {
+       WriteFile(o, "outside");
+       ASSERT_EQ(link(o.c_str(), p.c_str()), 0);
+     },
+     nullptr},
+    {"the state file hard-linked to a file outside", "TARNWIK.INS",
+     [](const std::string& p, const std::string& o) {
+       WriteFile(o, "outside");
+       ASSERT_EQ(link(o.c_str(), p.c_str()), 0);
+     },
+     nullptr},
+    {"a staging name linked to a file outside", ".tw-stage.TW.EXE",
+     [](const std::string& p, const std::string& o) {
+       WriteFile(o, "outside");
+       fs::create_symlink(o, p);
+     },
+     nullptr},
+    {"the record linked to a record outside", ".tw-commit",
+     [](const std::string& p, const std::string& o) {
+       WriteFile(o, "1.52 upgrade\n");
+       fs::create_symlink(o, p);
+     },
+     nullptr},
+    {"a read-only record", ".tw-commit",
+     [](const std::string& p, const std::string&) {
+       WriteFile(p, "1.52 upgrade\n");
+       chmod(p.c_str(), 0444);
+     },
+     nullptr},
+    {"a record of another release", ".tw-commit",
+     [](const std::string& p, const std::string&) { WriteFile(p, "1.51 upgrade\n"); }, nullptr},
+    {"a directory under a staging name", ".tw-stage.TW.EXE",
+     [](const std::string& p, const std::string&) { kDirectory.make(p); },
+     "Unable to write TW.EXE"},
+    {"a FIFO as the record", ".tw-commit",
+     [](const std::string& p, const std::string&) { kFifo.make(p); }, "Unable to write .tw-commit"},
+    {"a FIFO under a release name", "TWHELP.TXT",
+     [](const std::string& p, const std::string&) { kFifo.make(p); }, "Unable to write TWHELP.TXT"},
+};
+
+TEST_F(Commit, NothingPlantedInTheTargetReachesOutside) {
+  for (const Planted& row : kPlanted) {
+    SCOPED_TRACE(row.what);
+    const std::string target = temp / "tw";
+    const std::string outside = temp / "outside";
+    fs::remove_all(target);
+    fs::remove_all(outside);
+    fs::create_directories(target);
+    fs::create_directories(outside);
+    row.make(target + "/" + row.name, outside + "/file");
+    for (const char* name : {"TW.EXE", "TW01.151"})
+      if (!fs::exists(target + "/" + name)) WriteFile(target + "/" + name, "old");
+    auto outsideState = [&] {
+      std::map<std::string, PathState> states;
+      for (const auto& e : fs::directory_iterator(outside)) states[e.path()] = StateOf(e.path());
+      return states;
+    };
+    const auto outsideBefore = outsideState();
+    const auto targetBefore = Snapshot(target);
+    fs::remove(start + "/TARNWIK.INS");  // the field starts empty
+
+    if (row.refusal == nullptr) {
+      ExpectCleanUpgrade(target);
+    } else {
+      Launch({{"COMSPEC", temp / "no-such-shell"}});
+      RunTo(target);
+      ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+      EXPECT_TRUE(session.ScreenContains(row.refusal)) << session.ScreenDump();
+      EXPECT_EQ(Snapshot(target), targetBefore);
+    }
+    EXPECT_EQ(outsideState(), outsideBefore);
+  }
 }
 
 // What a run that stopped inside its commit leaves: the record, the old

@@ -209,6 +209,8 @@ std::map<std::string, DirEntry> Snapshot(const std::string& dir) {
       entry.bytes = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_directory()) {
       entry.bytes = "<dir>";
+    } else if (!e.is_regular_file()) {
+      entry.bytes = "<special>";  // a FIFO is never opened: the read would wait for a writer
     } else {
       entry.bytes = ReadFile(path);
       entry.mtime = FileMtime(path);

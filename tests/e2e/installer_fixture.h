@@ -90,8 +90,9 @@ class SmallFilesystem {
   GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).error() << "); " << (instead)
 
 // Every name in dir, hidden ones included, with its bytes and modification
-// time ("<dir>" for a subdirectory, "-> target" for a link): two equal
-// snapshots mean that nothing in dir was added, removed or changed.
+// time ("<dir>" for a subdirectory, "-> target" for a link, "<special>" for
+// a FIFO or device): two equal snapshots mean that nothing in dir was added,
+// removed or changed.
 struct DirEntry {
   std::string bytes;
   int64_t mtime = 0;

@@ -36,11 +36,11 @@ int ResultOf(int rc, const char* path) {
 
 }  // namespace
 
-int DosDelete(const char* name) {
+int DosDelete(const char* name, bool cleared) {
   char path[PATH_MAX];
   struct stat st;
   if (int err = LookUp(name, path, st)) return err;
-  bool removable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && !IsReadOnly(st));
+  bool removable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (cleared || !IsReadOnly(st)));
   if (!removable) return kDosAccessDenied;
   if (unlink(path) == 0) return 0;
   return errno == ENOENT ? kDosFileNotFound : kDosWriteFault;

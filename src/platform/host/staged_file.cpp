@@ -44,10 +44,12 @@ int16_t StageCreate(const char* name) {
 
 // Without a name while it is written (O_TMPFILE), so a killed run leaves
 // nothing behind; filesystems without it get the staging name, made with
-// O_EXCL. A staging name that a killed run left is removed first.
+// O_EXCL. A staging name that a killed run left is removed first; one that
+// cannot be removed (a directory) fails here, before the commit's record,
+// rather than at the link after it, where every later run would stop too.
 int16_t OpenStagingFile(const char* name, bool unnamed) {
   if (!Resolve(name)) return -kDosPathNotFound;
-  unlink(stagingPath);
+  if (unlink(stagingPath) != 0 && errno != ENOENT) return -kDosAccessDenied;
   int fd = unnamed ? open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
   if (fd < 0 && (fd = CreateNewHostFile(stagingPath)) < 0)
     return -DosErrorFromErrno(errno, stagingPath);

@@ -20,9 +20,9 @@ bool OpenTarget() {
 
 }  // namespace
 
-bool LockCurrentDir() {
-  if (!OpenTarget()) return true;
-  return flock(targetFd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+DirLock LockCurrentDir() {
+  if (!OpenTarget()) return kDirUnreadable;
+  return flock(targetFd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK ? kDirLocked : kDirBusy;
 }
 
 int SyncCurrentDir() {
