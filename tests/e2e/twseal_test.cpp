@@ -1,7 +1,9 @@
 // twseal on real ZIP archives made by `zip`: sealing keeps the archive a
 // valid ZIP, check agrees with the installer's rules, refusals touch nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -152,16 +154,34 @@ RunResult SealTraced(const std::vector<std::string>& options, const std::string&
   return RunProgram({.argv = argv, .setEnv = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
 }
 
+// Whether dir takes files without a name (O_TMPFILE); some filesystems
+// do not.
+bool UnnamedFilesWork(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+bool IsRename(const std::string& call) {
+  return call.rfind("rename", 0) == 0;
+}
+
 // Killed at each call that changes a file (before the call takes effect),
 // or with that call failing, sealing leaves under the archive's name the old
 // archive or the sealed one, byte for byte and with its mode. A failure
-// leaves no temporary behind; only a successful seal says so.
+// leaves no temporary behind; only a successful seal says so. A kill leaves
+// one only between the sealed archive's getting a name and its rename, where
+// the filesystem takes files without a name.
 TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
-  const char* const calls[] = {"openat", "write", "pwrite64", "ftruncate", "fchown",    "fchmod",
-                               "fsync",  "close", "rename",   "renameat",  "renameat2", "unlink"};
+  const char* const calls[] = {"openat",   "write",     "pwrite64", "ftruncate", "fchown",
+                               "fchmod",   "fsync",     "close",    "linkat",    "rename",
+                               "renameat", "renameat2", "unlink"};
   const std::string dir = temp / "a";
   std::filesystem::create_directory(dir);
+  const bool unnamed = UnnamedFilesWork(dir);
+  if (!unnamed)
+    std::printf("no files without a name in %s: a kill may leave a temporary\n", dir.c_str());
   const std::string zip = dir + "/rel.zip";
   // A comment longer than the seal: the sealed archive is shorter.
   for (const std::string& comment : {std::string(), std::string(300, 'c')}) {
@@ -172,6 +192,7 @@ TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
     ASSERT_EQ(Twseal("seal", sealedCopy).exitCode, 0);
     const std::string sealed = ReadFile(sealedCopy);
     int points = 0;
+    std::vector<std::string> leftBehind;  // the kill points that left a temporary
     for (const char* call : calls) {
       // How often the call comes in a seal that runs through.
       ASSERT_TRUE(WriteFile(sealedCopy, old));
@@ -196,16 +217,27 @@ TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
           if (r.exitCode == 0) {
             EXPECT_EQ(now, sealed);
           }
+          int files = 0;
+          for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path() != zip;
           if (fault[0] == 'e') {
             EXPECT_NE(r.exitCode, 128 + SIGKILL);
-            int files = 0;
-            for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path() != zip;
             EXPECT_EQ(files, 0) << "a temporary left behind";
+          } else if (files > 0) {
+            EXPECT_EQ(files, 1) << "more than one temporary left behind";
+            leftBehind.push_back(std::string(call) + " #" + std::to_string(when));
           }
         }
       }
     }
     EXPECT_GE(points, 2 * 6) << "the seal's own calls were seen";
+    std::string where;
+    for (const std::string& point : leftBehind) where += " " + point;
+    std::printf("killed at %d points, a temporary left at %zu:%s\n", points / 2, leftBehind.size(),
+                where.c_str());
+    if (unnamed) {
+      EXPECT_LE(leftBehind.size(), 1u) << "temporaries left by kills at" << where;
+      for (const std::string& point : leftBehind) EXPECT_TRUE(IsRename(point)) << point;
+    }
   }
 }
 
