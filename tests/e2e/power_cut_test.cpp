@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -358,6 +359,10 @@ TEST_P(PowerCut, AtEveryCall) {
   ASSERT_GT(calls, 19);
   const std::string problem = ReadJournal(plan.journal, journal, live);
   ASSERT_EQ(problem, "");
+  // Without it no cut would have to be clean.
+  ASSERT_TRUE(std::any_of(journal.changes.begin(), journal.changes.end(), [](const Change& c) {
+    return c.kind == Change::kComplete;
+  })) << "the journal has no closing line";
   BuildCuts(journal, plan.root, calls);
 
   std::vector<const Cut*> list;
