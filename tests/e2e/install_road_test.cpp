@@ -400,23 +400,35 @@ TEST_F(InstallRoad, StartDriveTooSmall) {
 // The disk-space rule with the free space given by the free_space shim, as if
 // a drive of that size were mounted on the directory checked. An old TW.EXE
 // there is credited with its size.
+enum class Check {
+  kStart,        // at start-up, in the start directory
+  kTarget,       // on the install-directory screen, in the target
+  kAfterExport,  // on an upgrade, in the target, once the export and archive
+                 // commands have run: the drive fills as the archive is made
+};
+
 struct DiskSpaceRow {
   const char* name;
-  bool atStart;      // the start-up check in the start directory, else the one
-                     // on the install-directory screen in the target
-  int64_t oldBytes;  // size of the old TW.EXE in that directory; 0: none
+  Check check;
+  int64_t oldBytes;                        // size of the old TW.EXE in that directory; 0: none
   int64_t (*available)(int64_t required);  // free space plus the old file
   const char* kilobytes;                   // the figure the line names; nullptr: the rule holds
 };
 
 const DiskSpaceRow kDiskSpaceRows[] = {
-    {"StartShortBy100k", true, 0, [](int64_t r) { return (r / 1024 - 100) * 1024; }, "100"},
+    {"StartShortBy100k", Check::kStart, 0, [](int64_t r) { return (r / 1024 - 100) * 1024; },
+     "100"},
     // One byte short within the same kilobyte count still ends the run.
-    {"StartOneByteShortReads0k", true, 0, [](int64_t r) { return r - 1; }, "0"},
-    {"StartExactlyEnoughWithTheOldFile", true, 5000, [](int64_t r) { return r; }, nullptr},
-    {"TargetExactlyEnoughWithTheOldFile", false, 5000, [](int64_t r) { return r; }, nullptr},
-    {"TargetShortBy3kWithTheOldFile", false, 5000, [](int64_t r) { return (r / 1024 - 3) * 1024; },
-     "3"},
+    {"StartOneByteShortReads0k", Check::kStart, 0, [](int64_t r) { return r - 1; }, "0"},
+    {"StartExactlyEnoughWithTheOldFile", Check::kStart, 5000, [](int64_t r) { return r; }, nullptr},
+    {"TargetExactlyEnoughWithTheOldFile", Check::kTarget, 5000, [](int64_t r) { return r; },
+     nullptr},
+    {"TargetShortBy3kWithTheOldFile", Check::kTarget, 5000,
+     [](int64_t r) { return (r / 1024 - 3) * 1024; }, "3"},
+    {"UpgradeShortBy2kAfterTheExport", Check::kAfterExport, 5000,
+     [](int64_t r) { return (r / 1024 - 2) * 1024; }, "2"},
+    {"UpgradeExactlyEnoughAfterTheExport", Check::kAfterExport, 5000, [](int64_t r) { return r; },
+     nullptr},
 };
 
 class DiskSpace : public InstallerTest, public ::testing::WithParamInterface<DiskSpaceRow> {};
@@ -428,17 +440,23 @@ TEST_P(DiskSpace, FreeSpaceAndOldFilesAgainstTheInstaller) {
   if (row.kilobytes != nullptr && std::string_view(row.kilobytes) == "0" && required % 1024 == 0)
     GTEST_SKIP() << "the installer file plus 64 KiB is a whole number of kilobytes here, so no "
                     "shortfall rounds to 0k";
-  const std::string dir = row.atStart ? start : temp / "tw";
+  const std::string dir = row.check == Check::kStart ? start : temp / "tw";
   fs::create_directories(dir);
   if (row.oldBytes > 0) WriteFile(dir + "/TW.EXE", std::string(row.oldBytes, 'o'));
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"LD_PRELOAD", ShimPath("free_space")},
+      {"TWTEST_FREE_BYTES", std::to_string(available - row.oldBytes)},
+      {"TWTEST_FREE_UNDER", dir}};
+  if (row.check == Check::kAfterExport) {
+    WriteFakeCommands(dir, temp / "commands.log");
+    env.push_back({"TWTEST_FREE_IF_EXISTS", dir + "/OLD-CFG.ZIP"});
+  }
   const auto before = Snapshot(dir);
-  Launch({{"LD_PRELOAD", ShimPath("free_space")},
-          {"TWTEST_FREE_BYTES", std::to_string(available - row.oldBytes)},
-          {"TWTEST_FREE_UNDER", dir}});
-  if (!row.atStart) RunTo(dir);
+  Launch(env, {"COMSPEC"});  // no COMSPEC: /bin/sh runs the commands
+  if (row.check != Check::kStart) RunTo(dir);
 
   if (row.kilobytes == nullptr) {
-    if (row.atStart) {
+    if (row.check == Check::kStart) {
       EXPECT_TRUE(session.WaitForText("Quorvale Edition")) << session.ScreenDump();
     } else {
       ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
@@ -446,15 +464,29 @@ TEST_P(DiskSpace, FreeSpaceAndOldFilesAgainstTheInstaller) {
     }
     return;
   }
-  ASSERT_EQ(session.WaitExit(), 200) << session.ScreenDump();
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
   const std::string line =
       std::string("Insufficient disk space, an additional ") + row.kilobytes + "k is required.";
+  EXPECT_TRUE(session.CursorVisible());
+  if (row.check == Check::kAfterExport) {
+    // The line goes at the kit cursor, which the progress screen's clear
+    // left at the top-left, and the screen stays. The export has made its
+    // two files; nothing else is written or removed.
+    EXPECT_EQ(session.Row(0).substr(0, line.size()), line) << session.ScreenDump();
+    EXPECT_EQ(session.Text(12, 11, 21), "INSTALLATION PROGRESS");
+    auto after = Snapshot(dir);
+    EXPECT_EQ(after["TARNWIK.AUT"].bytes, "exported\n");
+    EXPECT_EQ(after["OLD-CFG.ZIP"].bytes, "zip\n");
+    after.erase("TARNWIK.AUT");
+    after.erase("OLD-CFG.ZIP");
+    EXPECT_EQ(after, before);
+    return;
+  }
   // At start-up the line goes where the installer was started; on the
   // install-directory screen the screen is cleared first. Either way it
   // stands alone at the top-left, with the cursor shown.
   EXPECT_EQ(session.Row(0), line + std::string(80 - line.size(), ' '));
   for (int r = 1; r < kRows; ++r) EXPECT_EQ(session.Row(r), std::string(80, ' ')) << "row " << r;
-  EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(Snapshot(dir), before) << "nothing is written or removed there";
 }
 

@@ -2,7 +2,10 @@
 // report TWTEST_FREE_BYTES bytes free, so a test can give a directory any
 // free space without a filesystem of that size. With TWTEST_FREE_UNDER set,
 // only paths inside that directory are affected, like a small drive mounted
-// there. Without TWTEST_FREE_BYTES every call is passed through unchanged.
+// there. With TWTEST_FREE_IF_EXISTS set to a path, the figure holds only
+// while that file exists, as if whatever made it had filled the drive: a run
+// can pass one check and meet the figure at a later one. Without
+// TWTEST_FREE_BYTES every call is passed through unchanged.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -24,11 +27,17 @@ bool Covers(const char* path) {
   return strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/');
 }
 
+// Whether the figure holds yet.
+bool InForce() {
+  const char* made = getenv("TWTEST_FREE_IF_EXISTS");
+  return made == nullptr || *made == 0 || access(made, F_OK) == 0;
+}
+
 // Blocks of one byte each, so any figure can be given exactly.
 template <typename Vfs>
 void Report(const char* path, Vfs* vfs) {
   const char* bytes = getenv("TWTEST_FREE_BYTES");
-  if (bytes == nullptr || *bytes == 0 || !Covers(path)) return;
+  if (bytes == nullptr || *bytes == 0 || !InForce() || !Covers(path)) return;
   const unsigned long long n = strtoull(bytes, nullptr, 10);
   vfs->f_bsize = vfs->f_frsize = 1;
   vfs->f_bavail = vfs->f_bfree = n;
