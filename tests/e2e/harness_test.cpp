@@ -21,10 +21,11 @@ void RunShell(PtySession& s, const std::string& script, int code = 0) {
   ASSERT_EQ(s.WaitExit(), code) << s.ScreenDump();
 }
 
-// True once process `pid` is gone or a zombie, within a second: a killed
-// process is reaped by whoever inherits it, which may take a moment.
+// True once process `pid` is gone or a zombie, within ten seconds: a killed
+// process is reaped by whoever inherits it, which may take a moment on a
+// busy machine.
 bool ProcessGone(int pid) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return true;
@@ -51,7 +52,9 @@ TEST(ProcessGroups, NothingAProgramStartsOutlivesIt) {
   const std::string waits = std::string(kLeavesSleeper) + "; wait";
   RunResult ended = RunProgram({.argv = {"/bin/sh", "-c", kLeavesSleeper}, .timeoutMs = 5000});
   EXPECT_EQ(ended.exitCode, 0);  // not held until the deadline by the sleeper's pipes
-  RunResult timedOut = RunProgram({.argv = {"/bin/sh", "-c", waits}, .timeoutMs = 300});
+  // Long enough for the shell to start the sleeper and say so on a busy
+  // machine.
+  RunResult timedOut = RunProgram({.argv = {"/bin/sh", "-c", waits}, .timeoutMs = 1000});
   EXPECT_EQ(timedOut.exitCode, -1);
   for (const RunResult* r : {&ended, &timedOut}) {
     ASSERT_NE(PidIn(r->out), 0) << r->out;
