@@ -1,10 +1,18 @@
 // The commit in the target directory, end to end: read-only leftovers that
 // the run clears or refuses, one run per directory at a time, and a commit
 // that an earlier run began and the next one completes.
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +40,64 @@ TEST_F(Commit, ReadOnlyOldOverlayUnderAReleaseNameIsReplaced) {
   chmod((target + "/TW03.152").c_str(), 0444);
 
   ExpectCleanUpgrade(target);
+}
+
+// From now on this process and every program it starts get the refusal
+// that Linux before 6.10 gives an ordinary user who names a file by its
+// descriptor alone (linkat with AT_EMPTY_PATH), whatever this kernel allows.
+bool RefuseLinkingByDescriptor() {
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  // The flags are argument 4; their low half, on a little-endian machine.
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 4 * sizeof(uint64_t)),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without /proc (a chroot, a bare container) a file written without a name
+// cannot be named by an ordinary user on the kernels most systems run. The
+// upgrade must still complete, not fail after its commit record, where
+// every later run would fail too. The installer runs in a mount namespace
+// of its own with an empty /proc; the test reads the real one.
+TEST_F(Commit, UpgradeCompletesWithoutProc) {
+  const std::string hide = "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
+  std::vector<std::string> wrapper;
+  for (std::vector<std::string> unshare :
+       {std::vector<std::string>{"unshare", "--mount", "--propagation", "private"},
+        {"unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"}}) {
+    unshare.insert(unshare.end(), {"sh", "-c", hide});
+    std::vector<std::string> probe = unshare;
+    probe.insert(probe.end(), {"test", "!", "-e", "/proc/self"});
+    if (RunProgram({.argv = probe}).exitCode == 0) {
+      wrapper = unshare;
+      break;
+    }
+  }
+  if (wrapper.empty()) GTEST_SKIP() << "no mount namespace of its own to run the installer in";
+  ASSERT_TRUE(RefuseLinkingByDescriptor()) << strerror(errno);
+  const std::string target = temp / "tw";
+  fs::create_directories(target);
+  for (const char* name : {"TW.EXE", "TW01.151"}) WriteFile(target + "/" + name, "old");
+
+  wrapper.push_back(start + "/TW152OS2.EXE");
+  ExpectCleanUpgrade(target, wrapper);
 }
 
 // A probe file left in the target: a read-only one refuses the directory

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "harness/run_program.h"
 
@@ -156,8 +157,8 @@ bool EnterOwnNamespace(std::string& error) {
 
 }  // namespace
 
-void InstallerTest::ExpectCleanUpgrade(const std::string& target) {
-  Launch({{"COMSPEC", temp / "no-such-shell"}});
+void InstallerTest::ExpectCleanUpgrade(const std::string& target, std::vector<std::string> argv) {
+  LaunchWith({.argv = std::move(argv), .setEnv = {{"COMSPEC", temp / "no-such-shell"}}});
   RunTo(target);
   ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
   EXPECT_TRUE(session.ScreenContains("Upgrade to 1.52 is complete.")) << session.ScreenDump();

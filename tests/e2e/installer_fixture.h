@@ -54,8 +54,8 @@ class InstallerTest : public TempDirTest {
 
   // Upgrades target (which holds TW01.151) without the export commands and
   // expects the end of a clean upgrade: the closing line, the 19 files, no
-  // old overlay and no hidden name left.
-  void ExpectCleanUpgrade(const std::string& target);
+  // old overlay and no hidden name left. argv as for LaunchWith.
+  void ExpectCleanUpgrade(const std::string& target, std::vector<std::string> argv = {});
 
   std::string start;  // the start directory, holding the installer and the archive
   PtySession session;

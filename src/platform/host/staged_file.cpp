@@ -50,6 +50,9 @@ int16_t StageCreate(const char* name) {
 int16_t OpenStagingFile(const char* name, bool unnamed) {
   if (!Resolve(name)) return -kDosPathNotFound;
   if (unlink(stagingPath) != 0 && errno != ENOENT) return -kDosAccessDenied;
+  // Naming it later goes through /proc (or a privilege): without /proc the
+  // link would fail only after the commit's record, and every run after.
+  if (lstat("/proc/self/fd", &found) != 0) unnamed = false;
   int fd = unnamed ? open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
   if (fd < 0 && (fd = CreateNewHostFile(stagingPath)) < 0)
     return -DosErrorFromErrno(errno, stagingPath);
