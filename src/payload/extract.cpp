@@ -4,7 +4,6 @@
 
 #include "payload/release_buffer.h"
 #include "platform/dos_file.h"
-#include "platform/file_ops.h"
 #include "platform/staged_file.h"
 #include "run/run_state.h"
 #include "screen/progress_bar.h"
@@ -84,10 +83,7 @@ int16_t ExtractEntry(int n) {
   } while (left > 0);
 
   // Only a whole file with its date is kept for its name.
-  if (complete &&
-      StageSetTime(out, PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
-                                        ReleaseTimestamp.day, ReleaseTimestamp.hour,
-                                        ReleaseTimestamp.minute, ReleaseTimestamp.second)) == 0) {
+  if (complete && StageSetTime(out, kReleaseDosDateTime) == 0) {
     StageStartWriteback(out);
     return out;
   }

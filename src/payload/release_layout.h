@@ -81,6 +81,10 @@ static_assert((ReleaseTimestamp.year - 1980) * 512 + ReleaseTimestamp.month * 32
 static_assert(ReleaseTimestamp.hour * 2048 + ReleaseTimestamp.minute * 32 +
                   ReleaseTimestamp.second / 2 ==
               kReleaseDosTime);
+// Both in one value, date in the high half: what the installer stamps on
+// every file it extracts, and what twpack extract stamps and verify-install
+// expects.
+constexpr uint32_t kReleaseDosDateTime = uint32_t{kReleaseDosDate} << 16 | kReleaseDosTime;
 
 // Scrambling keys are bytes of the program image itself, taken from the key
 // block: bytes that are never 00, which the link places at a fixed file

@@ -100,13 +100,29 @@ TEST_F(TwpackTest, PackedFileVerifiesListsAndUnpacksToTheRelease) {
   EXPECT_NE(list.out.find(" 46403"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("19  TWHELP.IDX"), std::string::npos) << list.out;
 
+  // Extracted as the installer writes the release: the bytes, the release
+  // date and a new file's mode, so that verify-install passes on them. A
+  // link planted under a release name is replaced, not written through.
   const std::string out = temp / "out";
+  const std::string outside = temp / "outside.txt";
+  ASSERT_TRUE(WriteFile(outside, "not part of the release"));
+  fs::create_directory(out);
+  fs::create_symlink(outside, out + "/TW.EXE");
+  const mode_t mask = umask(0);
+  umask(mask);
   ASSERT_EQ(Twpack({"extract", packed, out}).exitCode, 0);
+  EXPECT_TRUE(ReadFile(outside) == "not part of the release") << "written through the link";
   for (int n = 1; n <= kEntryCount; ++n) {
     SCOPED_TRACE(ReleaseFileName(n));
-    EXPECT_EQ(ReadFile(out + "/" + ReleaseFileName(n)),
-              ReadFile(release + "/" + ReleaseFileName(n)));
+    const std::string path = out + "/" + ReleaseFileName(n);
+    EXPECT_EQ(ReadFile(path), ReadFile(release + "/" + ReleaseFileName(n)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ(twtest::FileMtime(path), twtest::ReleaseTime());
+    EXPECT_EQ(twtest::FileMode(path), static_cast<int>(0666 & ~mask));
   }
+  RunResult installed = Twpack({"verify-install", packed, out});
+  EXPECT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_EQ(installed.out, "");
 }
 
 // Release files are found whatever the case of their names on disk.
@@ -406,8 +422,7 @@ TEST_P(VerifyInstall, OneLinePerDifferingFile) {
   const InstallChange& row = GetParam();
   Pack();
   const std::string dir = temp / "tw";
-  ASSERT_EQ(Twpack({"extract", packed, dir}).exitCode, 0);
-  for (int n = 1; n <= kEntryCount; ++n) Stamp(dir + "/" + ReleaseFileName(n));
+  ASSERT_EQ(Twpack({"extract", packed, dir}).exitCode, 0);  // with the release date
   row.change(dir, release);
 
   RunResult r = Twpack({"verify-install", packed, dir});

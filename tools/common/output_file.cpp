@@ -75,6 +75,11 @@ bool OutputFile::LinkUnnamed() {
   return Fail();  // EEXIST: every name tried was taken
 }
 
+bool OutputFile::SetTime(const struct timespec& time) {
+  const struct timespec times[2] = {time, time};
+  return futimens(fd_, times) == 0 || Fail();
+}
+
 bool OutputFile::Write(const void* data, size_t count) {
   const auto* bytes = static_cast<const char*>(data);
   while (count > 0) {

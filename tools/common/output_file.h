@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <string>
@@ -27,6 +28,9 @@ class OutputFile {
 
   bool Write(const void* data, size_t count);
   bool WriteAt(off_t offset, const void* data, size_t count);
+
+  // Gives the file its modification (and access) time.
+  bool SetTime(const struct timespec& time);
 
   // Gives the file its permission bits (and, where allowed, the owner and
   // group given; -1 keeps the tool's own), flushes it to disk, names it

@@ -1,8 +1,12 @@
 // twpack list, verify and extract: reading an installer file back.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "common/input_file.h"
+#include "common/output_file.h"
 #include "payload/release_layout.h"
 #include "twpack.h"
 
@@ -16,24 +20,29 @@ bool Load(const std::string& path, InstallerStart& file) {
   return false;
 }
 
-// Writes entry n of a well-formed installer into dir, unscrambled.
-bool ExtractOne(std::ifstream& in, const InstallerStart& file, int n, const fs::path& dir) {
+// Writes entry n of a well-formed installer into dir, unscrambled, with the
+// release date and the mode a new file gets (0666 less the umask), as the
+// installer writes it. A file or link already under the name is replaced,
+// never written through.
+bool ExtractOne(std::ifstream& in, const InstallerStart& file, int n, const fs::path& dir,
+                mode_t mode) {
   const uint8_t key = EntryKey(file.bytes.data(), n);
   uint64_t left = HeaderEntrySize(file.header(), n);
-  const fs::path target = dir / ReleaseFileName(n);
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  const std::string target = (dir / ReleaseFileName(n)).string();
+  twtool::OutputFile out(target);
+  if (!out.ok()) return Fail(twtool::PathError(target, out.error())), false;
   in.seekg(static_cast<std::streamoff>(HeaderEntryOffset(file.header(), n)));
   std::vector<char> chunk(1 << 16);
-  while (out && in && left > 0) {
+  bool written = true;
+  while (written && in && left > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
     in.read(chunk.data(), static_cast<std::streamsize>(want));
     for (size_t i = 0; i < want; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
-    out.write(chunk.data(), static_cast<std::streamsize>(want));
+    written = out.Write(chunk.data(), want);
     left -= want;
   }
-  out.close();
-  if (!in || !out) {
-    Fail(target.string() + ": cannot write it");
+  if (!in || !written || !out.SetTime(ReleaseFileTime()) || !out.Commit(mode)) {
+    Fail(target + ": cannot write it");
     return false;
   }
   return true;
@@ -80,8 +89,10 @@ int RunExtract(const std::string& installer, const std::string& dir) {
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) return Fail(dir + ": not a directory");
   std::ifstream in(installer, std::ios::binary);
+  const mode_t mask = umask(0);
+  umask(mask);
   for (int n = 1; n <= kEntryCount; ++n) {
-    if (!ExtractOne(in, file, n, dir)) return kExitFailed;
+    if (!ExtractOne(in, file, n, dir, 0666 & ~mask)) return kExitFailed;
   }
   return kExitOk;
 }

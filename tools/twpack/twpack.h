@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,10 @@ std::string ImageViolation(const uint8_t* start);
 
 // s with a to z upper-cased, as release names are compared.
 std::string Upper(std::string s);
+
+// The modification time of every release file the installer writes: the
+// release date in local time, converted by the installer's own code.
+struct timespec ReleaseFileTime();
 
 // A printable form of EntryName[n] for listings.
 std::string HeaderEntryName(const uint8_t* header, int n);

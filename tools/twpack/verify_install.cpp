@@ -15,21 +15,10 @@
 
 #include "common/input_file.h"
 #include "payload/release_layout.h"
-#include "platform/file_ops.h"
-#include "platform/host/posix_file.h"
 #include "twpack.h"
 
 namespace {
 constexpr size_t kChunk = 1 << 16;
-
-// The release date, converted as the installer converts it when it stamps
-// the files.
-time_t ReleaseTime() {
-  return HostTimeFromDos(PackDosDateTime(ReleaseTimestamp.year, ReleaseTimestamp.month,
-                                         ReleaseTimestamp.day, ReleaseTimestamp.hour,
-                                         ReleaseTimestamp.minute, ReleaseTimestamp.second))
-      .tv_sec;
-}
 
 // The names in dir by their upper-case form. Where several spellings share
 // one, the installer takes the exact release name, else the byte-wise
@@ -119,7 +108,7 @@ std::string Check(twtool::InputFile& installer, const InstallerStart& file, int 
     close(fd);
   }
   if (unread) flags[2] = '?';
-  if (st.st_mtime != ReleaseTime()) flags[4] = 'T';
+  if (st.st_mtime != ReleaseFileTime().tv_sec) flags[4] = 'T';
   return flags == "....." ? "" : flags;
 }
 }  // namespace
