@@ -1,5 +1,7 @@
 #!/bin/sh
 # Checks the Debian package that make package built: check-package.sh BUILD_DIR
+#  - the changelog's newest entry names the package's version, which is the
+#    project's (CMakeLists.txt);
 #  - a second build, in a build directory of its own, with fresh file times
 #    (the sources' too, as a fresh checkout has them), another umask and
 #    another time zone, gives the same bytes;
@@ -19,6 +21,11 @@ fail() {
 
 first=$(sh "$root/scripts/make-package.sh" "$build")
 cp "$first" "$work/first.deb"
+packaged=$(dpkg-deb -f "$first" Version)
+logged=$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Version)
+if [ "$logged" != "$packaged" ]; then
+  fail "packaging/changelog: its newest entry is version $logged, but the project's version (VERSION in CMakeLists.txt, the package's) is $packaged; the two must agree"
+fi
 touch "$root"/man/*.1 "$root/packaging/changelog"  # made anew from these
 # Another path: the build directory must not reach the programs either.
 again="$work/build-again"
