@@ -134,7 +134,8 @@ TEST_F(TermsScreen, LayoutAndTheWordThatMustFillTheField) {
 
   session.Send(" gre\r");  // four letters and a blank: refused
   ASSERT_TRUE(session.WaitForTextAt(21, 62, " gre "));
-  EXPECT_FALSE(session.WaitForText("DIRECTORY CONTAINING RELEASE", 300));
+  ASSERT_TRUE(session.WaitForKeyWait());
+  EXPECT_TRUE(session.ScreenContains("SOFTWARE LICENSE AGREEMENT")) << session.ScreenDump();
   session.Send(keys::kHome);
   session.Send("aGrEe\r");
   EXPECT_TRUE(session.WaitForText("DIRECTORY CONTAINING RELEASE")) << session.ScreenDump();
@@ -220,7 +221,8 @@ TEST_F(IntegrityScreen, ChangedByteShowsTheWarningAndOnlyF10OrEscAct) {
   EXPECT_EQ(session.Text(17, 12, 53), "Do you wish to continue with the installation anyway?");
   session.Send("\r y");
   session.Send(keys::kF9);
-  EXPECT_FALSE(session.WaitForTextGone("WARNING!", 300));
+  ASSERT_TRUE(session.WaitForKeyWait());
+  EXPECT_TRUE(session.ScreenContains("WARNING!")) << session.ScreenDump();
   session.Send(keys::kF10);
   EXPECT_TRUE(session.WaitForText("DIRECTORY TO INSTALL TARNWICK")) << session.ScreenDump();
 }
