@@ -18,7 +18,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 # What the demo runs: the installer and the tools that make its release.
-DEMO_TARGETS = twinstall twpack twseal sample_release
+DEMO_TARGETS = twinstall twpack twseal twsample
 
 .PHONY: all help deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
         demo-upgrade screenshots package package-check bench format clean

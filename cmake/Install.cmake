@@ -1,6 +1,6 @@
 # Install rules and the Debian package.
 #
-#   cmake --install build --prefix DIR   DIR/bin/{twpack,twseal,sample_release}
+#   cmake --install build --prefix DIR   DIR/bin/{twpack,twseal,twsample}
 #                                        DIR/lib/tarnwick/twinstall
 #                                        DIR/share/man/man1/*.1.gz
 #                                        DIR/share/doc/tarnwick-install/
@@ -8,7 +8,7 @@
 #   make package-check                   lintian on it, and a second build compared
 include(GNUInstallDirs)
 
-set(TW_TOOLS twpack twseal sample_release)
+set(TW_TOOLS twpack twseal twsample)
 set(TW_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tarnwick-install)
 install(TARGETS ${TW_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Stripping (cpack, cmake --install --strip) also drops the compiler's note
@@ -62,7 +62,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarnwick release tools: installer image, packer and sealer")
 set(CPACK_PACKAGE_DESCRIPTION "twpack builds, lists, verifies and unpacks Tarnwick installer\n\
 files; twseal seals a release ZIP against damage and checks the seal;\n\
-sample_release writes a stand-in release. The text-mode installer image\n\
+twsample writes a stand-in release. The text-mode installer image\n\
 that twpack packs is in /usr/lib/tarnwick.")
 set(CPACK_PACKAGE_CONTACT "Tarnwick Install maintainers <maintainers@tarnwick.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

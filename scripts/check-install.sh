@@ -17,14 +17,14 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 
-for tool in twpack twseal sample_release; do
+for tool in twpack twseal twsample; do
   [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is missing"
   got=$("$prefix/bin/$tool" --version) || fail "$tool --version failed"
   [ "$got" = "$tool (Tarnwick Install) $version" ] || fail "$tool --version says: $got"
 done
 image="$prefix/lib/tarnwick/twinstall"
 cmp -s "$build/bin/twinstall" "$image" || fail "lib/tarnwick/twinstall differs from the built image"
-for page in twpack twseal sample_release twinstall; do
+for page in twpack twseal twsample twinstall; do
   gzip -t "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || fail "man page $page.1.gz is missing"
 done
 doc="$prefix/share/doc/tarnwick-install"
@@ -35,7 +35,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 # The installed pieces work together, away from the build tree.
 work="$prefix/work"
 mkdir "$work"
-"$prefix/bin/sample_release" "$work/release"
+"$prefix/bin/twsample" "$work/release"
 "$prefix/bin/twpack" pack "$image" "$work/release" "$work/TW152OS2.EXE"
 "$prefix/bin/twpack" verify "$work/TW152OS2.EXE" >/dev/null || fail "the packed installer does not verify"
 echo "installed into a fresh prefix: tools, image, man pages and documents in place"

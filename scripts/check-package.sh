@@ -30,7 +30,7 @@ touch "$root"/man/*.1 "$root/packaging/changelog"  # made anew from these
 # Another path: the build directory must not reach the programs either.
 again="$work/build-again"
 cmake -S "$root" -B "$again" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$again" -j "$(nproc)" --target twinstall twpack twseal sample_release package_files \
+cmake --build "$again" -j "$(nproc)" --target twinstall twpack twseal twsample package_files \
   >/dev/null
 second=$( (umask 077 && TZ=Pacific/Kiritimati sh "$root/scripts/make-package.sh" "$again"))
 mkdir "$work/tree" "$work/first"

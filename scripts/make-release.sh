@@ -9,7 +9,7 @@ bin=$1
 out=$2
 rm -rf "$out"
 mkdir -p "$out/release" "$out/dist"
-"$bin/sample_release" "$out/release"
+"$bin/twsample" "$out/release"
 "$bin/twpack" pack "$bin/twinstall" "$out/release" "$out/dist/TW152OS2.EXE"
 (cd "$out/dist" && zip -q -X TW152OS2.ZIP TW152OS2.EXE)
 "$bin/twseal" seal "$out/dist/TW152OS2.ZIP" >/dev/null

@@ -32,7 +32,7 @@ void Must(const RunResult& r, const std::string& what) {
 }  // namespace
 
 // Under ctest the release is made once for the whole run (the
-// SampleReleaseFixture test, which names its directory in
+// TwsampleFixture test, which names its directory in
 // TW_RELEASE_FIXTURE); a test program started by hand makes its own.
 const SampleRelease& Release() {
   static const SampleRelease release = [] {

@@ -17,7 +17,7 @@ namespace twtest {
 // The sample release and the installer file that carries it, made once per
 // test program in a directory of their own.
 struct SampleRelease {
-  std::string releaseDir;  // the 19 files as written by sample_release
+  std::string releaseDir;  // the 19 files as written by twsample
   std::string installer;   // TW152OS2.EXE packed from them
   std::string archive;     // TW152OS2.ZIP holding the installer, sealed
 };

@@ -1,4 +1,4 @@
-// twpack and sample_release as a release engineer uses them: build an
+// twpack and twsample as a release engineer uses them: build an
 // installer file, list it, verify it, unpack it, and get clear refusals for
 // anything malformed.
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ class TwpackTest : public twtest::TempDirTest {
     release = temp / "release";
     image = BinPath("twinstall");
     packed = temp / "TW152OS2.EXE";
-    ASSERT_EQ(RunProgram({.argv = {BinPath("sample_release"), release}}).exitCode, 0);
+    ASSERT_EQ(RunProgram({.argv = {BinPath("twsample"), release}}).exitCode, 0);
   }
 
   void Pack() {
@@ -406,13 +406,14 @@ const InstallChange kInstallChanges[] = {
        twtest::SetFileMtime(d + "/TWHELP.IDX", 0);
      },
      "missing  %s/TW.EXE\n....T    %s/TWHELP.IDX\n", 1},
+    // Trouble: nothing could be compared, exit code 2 as cmp gives it.
     {"DIR that is not a directory",
      [](const std::string& d, const std::string&) {
        fs::remove_all(d);
        WriteFile(d, "a file");
      },
-     "", 1, ": not a directory"},
-    {"DIR missing", [](const std::string& d, const std::string&) { fs::remove_all(d); }, "", 1,
+     "", 2, ": not a directory"},
+    {"DIR missing", [](const std::string& d, const std::string&) { fs::remove_all(d); }, "", 2,
      ": No such file or directory"},
 };
 
@@ -433,7 +434,7 @@ TEST_P(VerifyInstall, OneLinePerDifferingFile) {
   if (row.err.empty()) {
     EXPECT_EQ(r.err, "");
   } else {
-    twtest::ExpectRefusal(r, "twpack", dir, row.err);
+    twtest::ExpectRefusal(r, "twpack", dir, row.err, row.exitCode);
   }
 }
 
@@ -445,11 +446,92 @@ INSTANTIATE_TEST_SUITE_P(Twpack, VerifyInstall, ::testing::ValuesIn(kInstallChan
                            return name;
                          });
 
+// An installer file that cannot be read or is not one is trouble, not a
+// difference: exit code 2, and one line that names it.
+TEST_F(TwpackTest, VerifyInstallWithoutAnInstallerIsTrouble) {
+  Pack();
+  const std::string dir = temp / "tw";
+  ASSERT_EQ(Twpack({"extract", packed, dir}).exitCode, 0);
+  const std::string good = ReadFile(packed);
+  const std::pair<twtest::BadInput, const char*> rows[] = {
+      {twtest::kMissing, "No such file or directory"},
+      {twtest::kRandom, "not a Tarnwick installer file"},
+      {{"cut short", [&](const std::string& p) { WriteFile(p, good.substr(0, good.size() - 1)); }},
+       "TotalSize"},
+  };
+  for (const auto& [input, message] : rows) {
+    SCOPED_TRACE(input.what);
+    fs::remove(packed);
+    input.make(packed);
+    RunResult r = Twpack({"verify-install", packed, dir});
+    twtest::ExpectRefusal(r, "twpack", packed, message, 2);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// An installed file the user may not read is untested, and so not shown to
+// match: "..?.." and exit code 1. Root reads it whatever its mode, so the
+// check runs as an ordinary user.
+TEST_F(TwpackTest, VerifyInstallShowsAnUnreadableFileAsUntested) {
+  const twtest::OrdinaryUser user(temp);
+  if (!user.skipReason().empty()) GTEST_SKIP() << user.skipReason();
+  Pack();
+  const std::string dir = temp / "tw";
+  ASSERT_EQ(Twpack({"extract", packed, dir}).exitCode, 0);
+  ASSERT_EQ(chmod((dir + "/TW04.152").c_str(), 0), 0);
+  RunResult r = user.Run("twpack", {"verify-install", packed, dir});
+  EXPECT_EQ(r.out, "..?..    " + dir + "/TW04.152\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+// extract stops at the first file it cannot write, names it with the
+// system's reason and exits with 1; what it wrote before stays whole.
+TEST_F(TwpackTest, ExtractRefusesWhatItCannotWrite) {
+  Pack();
+  const std::string out = temp / "out";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string path, dir, message;
+  } rows[] = {
+      {"a release name is a directory", [&] { fs::create_directories(out + "/TW05.152/inside"); },
+       out + "/TW05.152", out, "Is a directory"},
+      {"DIR is a file", [&] { WriteFile(out, "a file"); }, out, out, "not a directory"},
+      {"DIR's parent is a file", [&] { WriteFile(out, "a file"); }, out + "/x", out + "/x",
+       "cannot create " + out + "/x: Not a directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(out);
+    row.spoil();
+    twtest::ExpectRefusal(Twpack({"extract", packed, row.dir}), "twpack", row.path, row.message);
+  }
+  // The first row's files before TW05.152 were written whole; none after.
+  fs::remove_all(out);
+  fs::create_directories(out + "/TW05.152/inside");
+  ASSERT_EQ(Twpack({"extract", packed, out}).exitCode, 1);
+  for (int n = 1; n <= kEntryCount; ++n) {
+    SCOPED_TRACE(ReleaseFileName(n));
+    const std::string path = out + "/" + ReleaseFileName(n);
+    if (n < 7) {
+      EXPECT_EQ(ReadFile(path), ReadFile(release + "/" + ReleaseFileName(n)));
+    } else if (n > 7) {
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.insert(entry.path().filename());
+  const std::set<std::string> written = {"TW.EXE",   "TWUTIL.EXE", "TW01.152", "TW02.152",
+                                         "TW03.152", "TW04.152",   "TW05.152"};
+  EXPECT_EQ(names, written) << "no temporary left behind";
+}
+
 // The sample release is the same on every run and covers the chunk edges.
-TEST(SampleRelease, IsDeterministicAndCoversTheChunkEdges) {
+TEST(Twsample, IsDeterministicAndCoversTheChunkEdges) {
   twtest::TempDir temp;
-  ASSERT_EQ(RunProgram({.argv = {BinPath("sample_release"), temp / "a"}}).exitCode, 0);
-  ASSERT_EQ(RunProgram({.argv = {BinPath("sample_release"), temp / "b"}}).exitCode, 0);
+  ASSERT_EQ(RunProgram({.argv = {BinPath("twsample"), temp / "a"}}).exitCode, 0);
+  ASSERT_EQ(RunProgram({.argv = {BinPath("twsample"), temp / "b"}}).exitCode, 0);
   uint64_t total = 0;
   std::set<uint64_t> sizes;
   for (int n = 1; n <= kEntryCount; ++n) {

@@ -140,6 +140,49 @@ TEST_F(TwsealTest, ResealingReplacesAnyComment) {
   }
 }
 
+// A seal stores its comment's offset in five hex digits: a comment that
+// starts at FFFFFh is sealed and checks, one a byte further is refused.
+TEST_F(TwsealTest, CommentAtTheLastOffsetASealCanStore) {
+  // An end record alone makes an archive to twseal: bytes in front of it,
+  // then the record with no comment, so the comment starts at the file's end.
+  const std::string endRecord = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  const struct {
+    size_t commentAt;
+    int exitCode;
+  } rows[] = {{0xFFFFF, 0}, {0x100000, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.commentAt);
+    const std::string zip = temp / "edge.zip";
+    const std::string bytes = RandomBytes(row.commentAt - endRecord.size(), 9) + endRecord;
+    ASSERT_TRUE(WriteFile(zip, bytes));
+    RunResult seal = Twseal("seal", zip);
+    EXPECT_EQ(seal.exitCode, row.exitCode) << seal.err;
+    if (row.exitCode == 0) {
+      EXPECT_NE(seal.out.find("length FFFFF,"), std::string::npos) << seal.out;
+      EXPECT_EQ(ReadFile(zip).size(), row.commentAt + 70);
+      EXPECT_EQ(Twseal("check", zip).exitCode, 0);
+    } else {
+      ExpectRefusal(seal, "twseal", zip, "its comment would start at offset 100000, beyond FFFFFh");
+      EXPECT_EQ(ReadFile(zip), bytes);
+    }
+  }
+}
+
+// Sealing through a symbolic link seals the file the link names; the link
+// stays a link, and nothing else appears beside it.
+TEST_F(TwsealTest, SealingALinkSealsItsTarget) {
+  const std::string zip = MakeZip();
+  const std::string dir = temp / "links";
+  std::filesystem::create_directory(dir);
+  const std::string link = dir + "/rel.zip";
+  std::filesystem::create_symlink(zip, link);
+  ASSERT_EQ(Twseal("seal", link).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), zip);
+  EXPECT_EQ(Twseal("check", zip).exitCode, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
 // Whether strace can trace a child here: a container may refuse ptrace.
 bool StraceWorks() {
   return RunProgram({.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "true"}}).exitCode == 0;
@@ -242,7 +285,8 @@ TEST_F(TwsealTest, InterruptedSealLeavesTheOldArchiveOrTheSealedOne) {
 }
 
 // Each refusal is one line naming the archive, exit code 1, and the file is
-// left as it was. nullptr: that command accepts the file.
+// left as it was; where both commands refuse a file they say the same.
+// nullptr: that command accepts the file.
 TEST_F(TwsealTest, RefusesAndLeavesFileUnchanged) {
   auto bytes = [](std::string contents) {
     return [contents](const std::string& p) { WriteFile(p, contents); };
@@ -263,8 +307,10 @@ TEST_F(TwsealTest, RefusesAndLeavesFileUnchanged) {
       {kShortText, "not a ZIP archive", "not a ZIP archive"},
       {kRandom, "not a ZIP archive", "not a ZIP archive"},
       {{"a truncated end record", bytes(notZip)}, "not a ZIP archive", "not a ZIP archive"},
-      {{"too large", bytes(big)}, "too large to seal", "no Tarnwick seal"},
-      {{"far too large", bytes(huge)}, "too large to seal", "no Tarnwick seal"},
+      {{"too large", bytes(big)}, "too large for a Tarnwick seal", "too large for a Tarnwick seal"},
+      {{"far too large", bytes(huge)},
+       "too large for a Tarnwick seal",
+       "too large for a Tarnwick seal"},
       {{"never sealed", bytes(unsealed)}, nullptr, "no Tarnwick seal"},
   };
   for (const Row& row : rows) {
@@ -272,6 +318,7 @@ TEST_F(TwsealTest, RefusesAndLeavesFileUnchanged) {
     const std::string path = temp / "input.zip";
     row.input.make(path);
     const PathState before = StateOf(path);
+    std::vector<std::string> refusals;
     for (const auto& [command, message] :
          {std::pair{"seal", row.sealMessage}, std::pair{"check", row.checkMessage}}) {
       if (message == nullptr) continue;
@@ -280,6 +327,10 @@ TEST_F(TwsealTest, RefusesAndLeavesFileUnchanged) {
       ExpectRefusal(r, "twseal", path, message);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(StateOf(path), before);
+      refusals.push_back(r.err);
+    }
+    if (refusals.size() == 2) {
+      EXPECT_EQ(refusals[0], refusals[1]);
     }
     std::filesystem::remove_all(path);
   }

@@ -35,7 +35,7 @@ class TwstripTest : public twtest::TempDirTest {};
 
 TEST_F(TwstripTest, StrippedProgramRunsAsBefore) {
   // A tool of the build, linked with its section headers.
-  const std::string original = twtest::BinPath("sample_release");
+  const std::string original = twtest::BinPath("twsample");
   const std::string copy = temp / "program";
   fs::copy_file(original, copy);
   ASSERT_GT(SectionCount(twtest::ReadFile(copy)), 0u);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/tool_cli.h"
+
 namespace twtool {
 
 namespace {
@@ -53,6 +55,10 @@ OutputFile::OutputFile(const std::string& path) : path_(path), temp_(path + ".XX
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (created_ && !committed_) unlink(temp_.c_str());
+}
+
+std::string OutputFile::WriteError() const {
+  return CannotError("write", path_, error_ != 0 ? error_ : EIO);
 }
 
 bool OutputFile::Fail() {

@@ -25,6 +25,9 @@ class OutputFile {
 
   bool ok() const { return fd_ >= 0; }
   int error() const { return error_; }  // errno of the failed step
+  const std::string& path() const { return path_; }
+  // "cannot write PATH: REASON", for the failed step.
+  std::string WriteError() const;
 
   bool Write(const void* data, size_t count);
   bool WriteAt(off_t offset, const void* data, size_t count);

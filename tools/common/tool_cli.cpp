@@ -1,6 +1,7 @@
 #include "tool_cli.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -38,17 +39,25 @@ CommandLine ParseCommandLine(const Tool& tool, int argc, char** argv) {
       line.exitCode = kExitOk;
       return line;
     } else {
-      line.exitCode = UsageError(tool, "unknown option " + arg);
+      line.exitCode = UsageError(tool, "unknown option " + Quoted(arg));
       return line;
     }
   }
   return line;
 }
 
+std::string Quoted(const std::string& word) {
+  return "'" + word + "'";
+}
+
 int UsageError(const Tool& tool, const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", tool.name,
-               problem.c_str(), tool.synopsis, tool.name);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", tool.name,
+               problem.c_str(), tool.name);
   return kExitUsage;
+}
+
+std::string CannotError(const char* verb, const std::string& path, int error) {
+  return std::string("cannot ") + verb + " " + path + ": " + std::strerror(error);
 }
 
 int Refuse(const Tool& tool, const std::string& message) {

@@ -1,9 +1,9 @@
 // twpack list, verify and extract: reading an installer file back.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "common/input_file.h"
 #include "common/output_file.h"
@@ -24,26 +24,23 @@ bool Load(const std::string& path, InstallerStart& file) {
 // release date and the mode a new file gets (0666 less the umask), as the
 // installer writes it. A file or link already under the name is replaced,
 // never written through.
-bool ExtractOne(std::ifstream& in, const InstallerStart& file, int n, const fs::path& dir,
+bool ExtractOne(twtool::InputFile& in, const InstallerStart& file, int n, const fs::path& dir,
                 mode_t mode) {
   const uint8_t key = EntryKey(file.bytes.data(), n);
+  uint64_t offset = HeaderEntryOffset(file.header(), n);
   uint64_t left = HeaderEntrySize(file.header(), n);
-  const std::string target = (dir / ReleaseFileName(n)).string();
-  twtool::OutputFile out(target);
-  if (!out.ok()) return Fail(twtool::PathError(target, out.error())), false;
-  in.seekg(static_cast<std::streamoff>(HeaderEntryOffset(file.header(), n)));
+  twtool::OutputFile out((dir / ReleaseFileName(n)).string());
   std::vector<char> chunk(1 << 16);
-  bool written = true;
-  while (written && in && left > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-    in.read(chunk.data(), static_cast<std::streamsize>(want));
-    for (size_t i = 0; i < want; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
-    written = out.Write(chunk.data(), want);
-    left -= want;
+  while (out.ok() && left > 0) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    if (!in.ReadAt(offset, chunk.data(), count)) return Fail(in.error()), false;
+    for (size_t i = 0; i < count; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
+    if (!out.Write(chunk.data(), count)) break;
+    offset += count;
+    left -= count;
   }
-  if (!in || !written || !out.SetTime(ReleaseFileTime()) || !out.Commit(mode)) {
-    Fail(target + ": cannot write it");
-    return false;
+  if (left > 0 || !out.SetTime(ReleaseFileTime()) || !out.Commit(mode)) {
+    return Fail(out.WriteError()), false;
   }
   return true;
 }
@@ -86,9 +83,12 @@ int RunExtract(const std::string& installer, const std::string& dir) {
   const std::string violation = FirstViolation(file);
   if (!violation.empty()) return Fail(installer + ": " + violation + "; nothing extracted");
   std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(dir, ec))
+    return Fail(dir + ": not a directory");
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) return Fail(dir + ": not a directory");
-  std::ifstream in(installer, std::ios::binary);
+  if (ec) return Fail(twtool::CannotError("create", dir, ec.value()));
+  twtool::InputFile in;
+  if (!in.Open(installer)) return Fail(in.error());
   const mode_t mask = umask(0);
   umask(mask);
   for (int n = 1; n <= kEntryCount; ++n) {

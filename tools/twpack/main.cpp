@@ -38,25 +38,30 @@ const twtool::Tool kTwpack = {
         "     in place; for verify-install, all 19 files match\n"
         "  1  refused or failed: a file that is missing, unreadable, not a Tarnwick\n"
         "     installer file or malformed, or a write that failed; for\n"
-        "     verify-install, also a file that differs\n"
-        "  2  wrong usage\n",
+        "     verify-install, a release file that differs or cannot be read\n"
+        "  2  wrong usage; for verify-install, also trouble: the installer file or\n"
+        "     DIR missing, unreadable or malformed, so nothing was compared\n",
 };
 
 namespace {
 struct Command {
   const char* name;
-  size_t operands;  // after the command word
+  const char* operandNames;  // as the synopsis gives them
+  size_t operands;           // after the command word
   int (*run)(const std::vector<std::string>& args);
 };
 
 constexpr Command kCommands[] = {
-    {"pack", 3, [](const std::vector<std::string>& a) { return RunPack(a[1], a[2], a[3]); }},
-    {"list", 1, [](const std::vector<std::string>& a) { return RunList(a[1]); }},
-    {"verify", 1, [](const std::vector<std::string>& a) { return RunVerify(a[1]); }},
-    {"extract", 2, [](const std::vector<std::string>& a) { return RunExtract(a[1], a[2]); }},
-    {"verify-install", 2,
+    {"pack", "IMAGE RELEASE_DIR OUTPUT", 3,
+     [](const std::vector<std::string>& a) { return RunPack(a[1], a[2], a[3]); }},
+    {"list", "INSTALLER", 1, [](const std::vector<std::string>& a) { return RunList(a[1]); }},
+    {"verify", "INSTALLER", 1, [](const std::vector<std::string>& a) { return RunVerify(a[1]); }},
+    {"extract", "INSTALLER DIR", 2,
+     [](const std::vector<std::string>& a) { return RunExtract(a[1], a[2]); }},
+    {"verify-install", "INSTALLER DIR", 2,
      [](const std::vector<std::string>& a) { return RunVerifyInstall(a[1], a[2]); }},
-    {"check-image", 1, [](const std::vector<std::string>& a) { return RunCheckImage(a[1]); }},
+    {"check-image", "IMAGE", 1,
+     [](const std::vector<std::string>& a) { return RunCheckImage(a[1]); }},
 };
 }  // namespace
 
@@ -68,9 +73,10 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (args[0] != command.name) continue;
     if (args.size() != command.operands + 1) {
-      return twtool::UsageError(kTwpack, "wrong number of operands for " + args[0]);
+      return twtool::UsageError(kTwpack, "wrong number of operands: usage is 'twpack " + args[0] +
+                                             " " + command.operandNames + "'");
     }
     return twtool::Guarded(kTwpack, command.run, args);
   }
-  return twtool::UsageError(kTwpack, "unknown command " + args[0]);
+  return twtool::UsageError(kTwpack, "unknown command " + twtool::Quoted(args[0]));
 }

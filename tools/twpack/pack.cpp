@@ -107,7 +107,7 @@ bool CopyScrambled(const fs::path& file, uint8_t key, twtool::OutputFile& out, u
     if (got == 0) return true;
     for (long i = 0; i < got; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
     if (!out.Write(chunk.data(), static_cast<size_t>(got))) {
-      error = "cannot write the output";
+      error = out.WriteError();
       return false;
     }
     size += static_cast<uint64_t>(got);
@@ -157,8 +157,7 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
   }
 
   twtool::OutputFile out(output);
-  if (!out.ok()) return Fail(twtool::PathError(output, out.error()));
-  if (!out.Write(start.data(), start.size())) return Fail("cannot write the output");
+  if (!out.ok() || !out.Write(start.data(), start.size())) return Fail(out.WriteError());
 
   // The plain header, filled as the entries are copied; the file itself may
   // change meanwhile, so the sizes are the bytes actually copied.
@@ -178,7 +177,7 @@ int RunPack(const std::string& image, const std::string& releaseDir, const std::
   WriteLE32(header + kTotalSizeField, static_cast<uint32_t>(offset));
   ScrambleHeader(start.data());
   if (!out.WriteAt(kHeaderOffset, header, kHeaderSize) || !out.Commit(mode)) {
-    return Fail(output + ": cannot write it");
+    return Fail(out.WriteError());
   }
   return kExitOk;
 }

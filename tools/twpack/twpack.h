@@ -14,6 +14,9 @@
 
 using twtool::kExitFailed;
 using twtool::kExitOk;
+// verify-install, as cmp: 1 when the installation differs, 2 when it could
+// not be compared.
+constexpr int kExitTrouble = 2;
 
 // The part of an installer file the header describes: its length and its
 // first 46403 bytes with the header unscrambled.
@@ -68,5 +71,6 @@ int RunList(const std::string& installer);
 int RunVerify(const std::string& installer);
 int RunExtract(const std::string& installer, const std::string& dir);
 // Compares the 19 release files in dir with the installer's entries: one
-// line for each file that differs; kExitFailed when any does.
+// line for each file that differs; kExitFailed when any does, kExitTrouble
+// when the installer file or dir cannot be read.
 int RunVerifyInstall(const std::string& installer, const std::string& dir);

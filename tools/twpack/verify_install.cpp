@@ -113,20 +113,27 @@ std::string Check(twtool::InputFile& installer, const InstallerStart& file, int 
 }
 }  // namespace
 
+namespace {
+int Trouble(const std::string& message) {
+  Fail(message);
+  return kExitTrouble;
+}
+}  // namespace
+
 int RunVerifyInstall(const std::string& installer, const std::string& dir) {
   InstallerStart file;
   std::string error;
-  if (!ReadInstallerStart(installer, file, error)) return Fail(error);
+  if (!ReadInstallerStart(installer, file, error)) return Trouble(error);
   if (const std::string violation = FirstViolation(file); !violation.empty()) {
-    return Fail(installer + ": " + violation);
+    return Trouble(installer + ": " + violation);
   }
   twtool::InputFile in;
-  if (!in.Open(installer)) return Fail(in.error());
+  if (!in.Open(installer)) return Trouble(in.error());
   struct stat st {};
-  if (stat(dir.c_str(), &st) != 0) return Fail(twtool::PathError(dir, errno));
-  if (!S_ISDIR(st.st_mode)) return Fail(dir + ": not a directory");
+  if (stat(dir.c_str(), &st) != 0) return Trouble(twtool::PathError(dir, errno));
+  if (!S_ISDIR(st.st_mode)) return Trouble(dir + ": not a directory");
   std::map<std::string, std::string> names;
-  if (!ListDir(dir, names, error)) return Fail(error);
+  if (!ListDir(dir, names, error)) return Trouble(error);
 
   const std::string prefix = dir.back() == '/' ? dir : dir + "/";
   int differing = 0;

@@ -66,31 +66,32 @@ bool HasMark(const std::vector<uint8_t>& zip) {
 // Writes the archive anew, its first `keep` bytes followed by `tail`, and
 // puts it in place of the old one in one rename, with the old one's mode
 // and, where allowed, its owner. A link is followed: the file it names is
-// the one sealed. Returns 0 or the errno of the failure.
-int Rewrite(const std::string& path, const std::vector<uint8_t>& zip, size_t keep,
-            const std::string& tail) {
+// the one sealed, and the link stays a link. Returns "" or the refusal.
+std::string Rewrite(const std::string& path, const std::vector<uint8_t>& zip, size_t keep,
+                    const std::string& tail) {
   char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return errno;
+  if (real == nullptr) return twtool::PathError(path, errno);
   const std::string target = real;
   free(real);
   struct stat st;
-  if (stat(target.c_str(), &st) != 0) return errno;
+  if (stat(target.c_str(), &st) != 0) return twtool::PathError(target, errno);
   twtool::OutputFile out(target);
   if (!out.ok() || !out.Write(zip.data(), keep) || !out.Write(tail.data(), tail.size()) ||
       !out.Commit(st.st_mode & 07777, st.st_uid, st.st_gid))
-    return out.error() != 0 ? out.error() : EIO;
-  return 0;
+    return out.WriteError();
+  return "";
 }
+
+constexpr char kNotZip[] = ": not a ZIP archive";
 
 // Reads the archive at `path` when it is a regular file of at most `limit`
 // bytes. On a refusal, prints it and returns false.
-bool ReadArchive(const std::string& path, size_t limit, const char* tooLarge,
-                 std::vector<uint8_t>& zip) {
+bool ReadArchive(const std::string& path, size_t limit, std::vector<uint8_t>& zip) {
   twtool::InputFile in;
   if (!in.Open(path)) return Refuse(in.error()), false;
-  if (in.size() == 0) return Refuse(path + ": not a ZIP archive (empty)"), false;
+  if (in.size() == 0) return Refuse(path + kNotZip + " (empty)"), false;
   if (in.size() > limit) {
-    Refuse(path + ": " + tooLarge + " (" + std::to_string(in.size()) +
+    Refuse(path + ": too large for a Tarnwick seal (" + std::to_string(in.size()) +
            " bytes; a sealed archive is at most 1 MiB)");
     return false;
   }
@@ -98,30 +99,33 @@ bool ReadArchive(const std::string& path, size_t limit, const char* tooLarge,
   return true;
 }
 
+// The refusal of an archive without an end of central directory record.
+int RefuseNotZip(const std::string& path) {
+  return Refuse(path + kNotZip + " (no end of central directory record)");
+}
+
 int Seal(const std::string& path) {
   // The comment of a larger file starts past FFFFFh, however long it is.
   constexpr size_t kLimit = twseal::kMaxStoredLength + twseal::kEocdSize + 0xFFFF;
   std::vector<uint8_t> zip;
-  if (!ReadArchive(path, kLimit, "too large to seal", zip)) return kExitFailed;
+  if (!ReadArchive(path, kLimit, zip)) return kExitFailed;
   std::optional<size_t> eocd = twseal::FindEndOfCentralDirectory(zip);
-  if (!eocd) {
-    return Refuse(path + ": not a ZIP archive (no end of central directory record)");
-  }
+  if (!eocd) return RefuseNotZip(path);
   size_t covered = *eocd + twseal::kCommentLengthAt;
   size_t stored = covered + 2;  // the comment's own offset
   if (stored > twseal::kMaxStoredLength) {
     char limit[96];
     std::snprintf(limit, sizeof limit,
                   "its comment would start at offset %zX, beyond FFFFFh (1 MiB)", stored);
-    return Refuse(path + ": too large to seal: " + limit);
+    return Refuse(path + ": too large for a Tarnwick seal: " + limit);
   }
   uint16_t lanes[kLaneCount];
   ComputeLanes(zip.data(), static_cast<int32_t>(covered), lanes);
   std::string tail = {static_cast<char>(twseal::kSealSize & 0xFF),
                       static_cast<char>(twseal::kSealSize >> 8)};
   tail += twseal::MakeSealComment(static_cast<uint32_t>(stored), lanes);
-  if (const int error = Rewrite(path, zip, covered, tail); error != 0) {
-    return Refuse(twtool::PathError(path, error));
+  if (const std::string refusal = Rewrite(path, zip, covered, tail); !refusal.empty()) {
+    return Refuse(refusal);
   }
   std::printf("sealed %s: length %05zX, lanes %04X %04X %04X %04X\n", path.c_str(), stored,
               lanes[0], lanes[1], lanes[2], lanes[3]);
@@ -133,12 +137,10 @@ int Check(const std::string& path) {
   // the window, so the installer's test could never pass.
   constexpr size_t kLimit = twseal::kMaxStoredLength + kCoveredWindow;
   std::vector<uint8_t> zip;
-  if (!ReadArchive(path, kLimit, "no Tarnwick seal: too large to carry one", zip)) {
-    return kExitFailed;
-  }
+  if (!ReadArchive(path, kLimit, zip)) return kExitFailed;
   // A damaged seal is still checked, even when the damage broke the ZIP.
   if (!HasMark(zip)) {
-    if (!twseal::FindEndOfCentralDirectory(zip)) return Refuse(path + ": not a ZIP archive");
+    if (!twseal::FindEndOfCentralDirectory(zip)) return RefuseNotZip(path);
     return Refuse(path + ": no Tarnwick seal (never sealed, or its comment was replaced)");
   }
   const auto size = static_cast<int32_t>(zip.size());
@@ -169,10 +171,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string>& args = line.operands;
   if (args.empty()) return twtool::UsageError(kTwseal, "no command given");
   if (args[0] != "seal" && args[0] != "check") {
-    return twtool::UsageError(kTwseal, "unknown command " + args[0]);
+    return twtool::UsageError(kTwseal, "unknown command " + twtool::Quoted(args[0]));
   }
   if (args.size() != 2)
-    return twtool::UsageError(kTwseal, "wrong number of operands for " + args[0]);
+    return twtool::UsageError(
+        kTwseal, "wrong number of operands: usage is 'twseal " + args[0] + " ARCHIVE'");
   return twtool::Guarded(
       kTwseal,
       [](const std::vector<std::string>& a) { return a[0] == "seal" ? Seal(a[1]) : Check(a[1]); },

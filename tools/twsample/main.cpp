@@ -1,14 +1,16 @@
-// sample_release DIR: writes a stand-in release, the 19 files an installer
+// twsample DIR: writes a stand-in release, the 19 files an installer
 // carries, with deterministic contents. Sizes cover the extraction edge
 // cases: an empty entry, one of exactly one chunk (16384) and one of a chunk
 // and a byte (16385). About 300 KB in all.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "common/output_file.h"
 #include "common/tool_cli.h"
 #include "payload/release_layout.h"
 
@@ -115,11 +117,11 @@ std::string Contents(const SampleFile& file) {
 }
 }  // namespace
 
-const twtool::Tool kSampleRelease = {
-    .name = "sample_release",
+const twtool::Tool kTwsample = {
+    .name = "twsample",
     .synopsis =
-        "Usage: sample_release DIR\n"
-        "       sample_release --help | --version\n",
+        "Usage: twsample DIR\n"
+        "       twsample --help | --version\n",
     .description =
         "Writes a stand-in release, the 19 files an installer carries, into DIR\n"
         "(created when missing). The contents are the same on every run.\n",
@@ -130,19 +132,21 @@ const twtool::Tool kSampleRelease = {
 };
 
 int main(int argc, char** argv) {
-  const twtool::CommandLine line = twtool::ParseCommandLine(kSampleRelease, argc, argv);
+  const twtool::CommandLine line = twtool::ParseCommandLine(kTwsample, argc, argv);
   if (line.exitCode) return *line.exitCode;
-  if (line.operands.size() != 1) return twtool::UsageError(kSampleRelease, "give one DIR");
+  if (line.operands.size() != 1) return twtool::UsageError(kTwsample, "give one DIR");
   const std::filesystem::path dir = line.operands[0];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  if (ec) return twtool::Refuse(kTwsample, twtool::CannotError("create", dir, ec.value()));
+  const mode_t mask = umask(0);
+  umask(mask);
   for (int n = 1; n <= kEntryCount; ++n) {
     const SampleFile& file = kSamples[n - 1];
     const std::string bytes = Contents(file);
-    std::ofstream out(dir / file.name, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      return twtool::Refuse(kSampleRelease, (dir / file.name).string() + ": cannot write it");
-    }
+    twtool::OutputFile out((dir / file.name).string());
+    if (!out.ok() || !out.Write(bytes.data(), bytes.size()) || !out.Commit(0666 & ~mask))
+      return twtool::Refuse(kTwsample, out.WriteError());
   }
   return 0;
 }
