@@ -82,3 +82,5 @@ if [ -f "$root/start/TARNWIK.INS" ]; then
   echo "[demo] The install directory now holds:"
   ls -l --time-style=+'%Y-%m-%d %H:%M:%S' "$(host_path "$target")" || true
 fi
+echo "[demo] The sample release holds stand-in files that twsample made, not the mail"
+echo "[demo] program itself: there is nothing to run, so \"./TW\" would find no command."

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kRecordName = ".tw-commit";
 constexpr char kUpgradeRecord[] = "1.52 upgrade\n";
 constexpr char kFreshRecord[] = "1.52 fresh\n";
 

@@ -10,6 +10,8 @@
 // from its own payload, to the same result.
 #pragma once
 
+inline constexpr char kRecordName[] = ".tw-commit";
+
 // Reads the record an interrupted run left in the current directory. When
 // there is one, this run completes that install: ResumedRun is set and
 // InstallMode is the record's.

@@ -10,6 +10,13 @@
 // then exits with code.
 [[noreturn]] void ProgramExit(int code);
 
+// The line that a signal ending the run (Ctrl-C, SIGTERM and the like)
+// writes below the screen once the terminal is given back, on what the stop
+// left: withRecord while the current directory holds the file `record`,
+// else withoutRecord; null: no line. The texts stay in place for the rest
+// of the run.
+void KitSetStopNotes(const char* withoutRecord, const char* record, const char* withRecord);
+
 // Binds console text to the kit. Until the first KitClearWindow the terminal
 // is not taken over and console text goes to standard error as plain lines;
 // the text attribute starts as 07h (the attribute under a terminal's cursor).

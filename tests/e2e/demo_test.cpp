@@ -39,6 +39,7 @@ TEST_F(Demo, FreshInstall) {
   EXPECT_EQ(s.WaitExit(), 0);
   EXPECT_NE(s.RawOutput().find("Installation of 1.52 is complete."), std::string::npos);
   EXPECT_TRUE(s.ScreenContains("1993-03-01 17:00:00 TW.EXE")) << s.ScreenDump();
+  EXPECT_TRUE(s.ScreenContains("there is nothing to run")) << s.ScreenDump();
   EXPECT_TRUE(FileExists(temp / "demo/TARNWICK/TWHELP.IDX"));
 }
 

@@ -102,12 +102,18 @@ void PrintTo(const Ending& e, std::ostream* os) {
   *os << e.name;
 }
 
-const std::string kDone = "Installation of 1.52 is complete.  Type \"TW\" in";
+const std::string kDone = "Installation of 1.52 is complete.  Type \"./TW\" in";
 
+// The directories below /tmp/twXXXXXX: 13 characters, so that the line for
+// the directory itself ends exactly at the row's right edge.
 const Ending kEndings[] = {
-    {"existing directory, on one row", "", "", false,
+    {"existing directory, ending at the right edge of the row", "", "", false,
      [](const std::string& dir) {
        return std::vector<std::string>{kDone + " " + dir + " to run Tarnwick."};
+     }},
+    {"a component longer, the last words on the next row", "/d", "/D", false,
+     [](const std::string& dir) {
+       return std::vector<std::string>{kDone + " " + dir, "to run Tarnwick."};
      }},
     {"blank and quote, quoted for the shell", "/a b's", "/A B'S", false,
      [](const std::string& dir) {
@@ -155,9 +161,9 @@ TEST_P(FreshEnding, ClosingLineNamesTheDirectoryAndNothingIsTyped) {
   }
   EXPECT_EQ(DosAttribute(session.CellAt(21, 0)), 0x0F);
   EXPECT_EQ(DosAttribute(session.CellAt(21, 40)), 0x0F);  // the quote
-  EXPECT_EQ(DosAttribute(session.CellAt(21, 41)), 0x0E);  // "TW" in yellow
-  EXPECT_EQ(DosAttribute(session.CellAt(21, 42)), 0x0E);
-  EXPECT_EQ(DosAttribute(session.CellAt(21, 43)), 0x0F);
+  for (int col = 41; col < 45; ++col)
+    EXPECT_EQ(DosAttribute(session.CellAt(21, col)), 0x0E) << col;  // "./TW" in yellow
+  EXPECT_EQ(DosAttribute(session.CellAt(21, 45)), 0x0F);
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(session.CursorRow(), 21 + static_cast<int>(rows.size()));
   EXPECT_EQ(session.CursorCol(), 0);

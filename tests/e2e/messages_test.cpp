@@ -72,8 +72,8 @@ const Message kMessages[] = {
      }},
     {"a terminal without cursor addressing", &Messages::DumbTerminal,
      [](Messages&) -> std::string {
-       return "Tarnwick Install needs a terminal that can position the cursor; TERM=dumb cannot. "
-              "Run it in a terminal such as xterm, or set TERM to the terminal's type.\r\n";
+       return "Tarnwick Install needs a terminal that can position the cursor; TERM=dumb\r\n"
+              "cannot. Run it in a terminal such as xterm, or set TERM to the terminal's type.\r\n";
      }},
     {"twpack pack on a program that is no installer image", &Messages::PackAProgram,
      [](Messages&) -> std::string {

@@ -2,13 +2,16 @@
 // on the size of the files it writes. The run keeps what the parent meant,
 // and hands it on to the programs it starts.
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "harness/test_names.h"
 #include "installer_fixture.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +105,76 @@ TEST_F(InstallerTest, FileSizeLimitFailsTheWriteAndChangesNothing) {
   EXPECT_TRUE(session.ModesAsFound());
   EXPECT_TRUE(session.CursorVisible());
 }
+
+}  // namespace
+}  // namespace twtest
+
+namespace twtest {
+namespace {
+
+// A run that a signal stops says so once the terminal is the shell's again,
+// and says what it left: the target as it was, or, while the commit's record
+// stands in the target, a target the next run into it completes.
+struct Stop {
+  const char* name;
+  bool duringExport;  // else Ctrl-C on the title screen
+  bool recordStands;  // the record is in the target when the signal comes
+  const char* line;
+};
+void PrintTo(const Stop& s, std::ostream* os) {
+  *os << s.name;
+}
+
+const char kAsItWas[] = "Tarnwick installation stopped; the install directory is as it was.";
+const char kToFinish[] =
+    "Tarnwick installation stopped; run it again into the same directory to finish.";
+
+const Stop kStops[] = {
+    {"Ctrl-C on the title screen", false, false, kAsItWas},
+    {"SIGTERM during the export, before the record", true, false, kAsItWas},
+    {"SIGTERM while the record stands", true, true, kToFinish},
+};
+
+class StoppedRun : public InstallerTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(StoppedRun, SaysWhatTheStopLeft) {
+  const Stop& stop = GetParam();
+  const std::string target = temp / "tw";
+  const std::string pidFile = temp / "pid";
+  if (stop.duringExport) {
+    // An old installation whose export command sends the signal, as a user
+    // would while it runs: the installer waits for it.
+    fs::create_directory(target);
+    WriteFile(target + "/TW.EXE", "old");
+    WriteFile(target + "/TW",
+              std::string("#!/bin/sh\n") +
+                  (stop.recordStands ? "printf '1.52 upgrade\\n' > .tw-commit\n" : "") +
+                  "kill -TERM \"$(cat '" + pidFile + "')\"\n");
+    chmod((target + "/TW").c_str(), 0755);
+  }
+  Launch({}, {"COMSPEC"});
+  ASSERT_TRUE(WriteFile(pidFile, std::to_string(session.Pid())));
+  if (stop.duringExport) {
+    RunTo(target);
+  } else {
+    ASSERT_TRUE(session.WaitForText("Press any key")) << session.ScreenDump();
+    session.Send("\x03");  // the terminal's intr key
+  }
+  EXPECT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  const std::string output = session.RawOutput();
+  const size_t at = output.rfind(stop.line);
+  ASSERT_NE(at, std::string::npos) << session.ScreenDump();
+  EXPECT_EQ(output.substr(at + strlen(stop.line)), "\r\n") << "the line comes last";
+  EXPECT_TRUE(session.ScreenContains(stop.line)) << session.ScreenDump();
+  EXPECT_TRUE(session.ModesAsFound());
+  EXPECT_TRUE(session.CursorVisible());
+  if (stop.duringExport) {
+    EXPECT_EQ(ReadFile(target + "/TW.EXE"), "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, StoppedRun, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace twtest

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "harness/pty_session.h"
 #include "harness/run_program.h"
@@ -134,21 +135,51 @@ TEST(ProbeSignals, EachRestoresTheTerminalAndEndsWith200OrLeavesTheRunGoing) {
   }
 }
 
+// A terminal smaller than the screen shows the picture's top-left part and,
+// on its bottom rows in reverse video, the size it needs, broken between
+// words at the terminal's width; when it grows, the whole screen returns.
 TEST_F(ScreenProbe, SmallerTerminalShowsWhatFitsAndResizeRedraws) {
   StartProbe();
-  s.Resize(20, 60);
-  EXPECT_TRUE(s.WaitForTextAt(2, 0, "┌───")) << s.ScreenDump();
-  EXPECT_TRUE(s.WaitForTextAt(18, 0, "│")) << s.ScreenDump();
-  // The notice takes the bottom row, cut to the terminal's width.
-  EXPECT_EQ(s.Row(19), "Tarnwick Install needs 80x25, has 60x20: enlarge the window.");
-  EXPECT_TRUE(s.CellAt(19, 59).reverse);
-  // Tall enough but too narrow: every row of the picture, the notice below.
-  s.Resize(30, 40);
-  EXPECT_TRUE(s.WaitForTextAt(29, 0, "Tarnwick Install needs 80x25, has 40x30:")) << s.ScreenDump();
-  EXPECT_EQ(s.Text(24, 0, 5), "READY");
-  s.Resize(1, 1);  // nothing fits but the notice's first letter
-  EXPECT_TRUE(s.WaitForTextAt(0, 0, "T")) << s.ScreenDump();
-  EXPECT_TRUE(s.Running());
+  const struct {
+    int rows, cols;
+    std::vector<std::string> notice;
+    int pictureRow;  // the picture's last row shown, -1: none; and its first cells
+    std::string picture;
+  } sizes[] = {
+      {20,
+       70,
+       {"Tarnwick Install needs 80x25, has 70x20: enlarge the window. Keys", "still work."},
+       17,
+       "│"},
+      {20,
+       60,
+       {"Tarnwick Install needs 80x25, has 60x20: enlarge the window.", "Keys still work."},
+       17,
+       "│"},
+      // Tall enough but too narrow: every row of the picture, the notice below.
+      {30,
+       40,
+       {"Tarnwick Install needs 80x25, has 40x30:", "enlarge the window. Keys still work."},
+       24,
+       "READY"},
+      {1, 1, {"T"}, -1, ""},  // nothing fits but the notice's first letter
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    s.Resize(size.rows, size.cols);
+    const int first = size.rows - static_cast<int>(size.notice.size());
+    ASSERT_TRUE(s.WaitForTextAt(first, 0, size.notice[0])) << s.ScreenDump();
+    for (size_t i = 0; i < size.notice.size(); ++i) {
+      const int row = first + static_cast<int>(i);
+      EXPECT_EQ(s.Row(row), size.notice[i] + std::string(size.cols - size.notice[i].size(), ' '));
+      EXPECT_TRUE(s.CellAt(row, size.cols - 1).reverse);
+    }
+    if (size.pictureRow >= 0) {
+      const int cells = size.picture == "│" ? 1 : static_cast<int>(size.picture.size());
+      EXPECT_EQ(s.Text(size.pictureRow, 0, cells), size.picture);
+    }
+    EXPECT_TRUE(s.Running());
+  }
   s.Resize(25, 80);
   EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
   EXPECT_EQ(s.Text(2, 79, 1), "┐");
@@ -163,8 +194,8 @@ TEST_F(ScreenProbe, ResizeWhileBusyRedrawsWithoutAKey) {
   const std::string done = dir / "done";
   StartProbe({.argv = {BinPath("screen_probe"), "busy", done}});
   s.Resize(20, 60);
-  EXPECT_TRUE(s.WaitForTextAt(18, 0, "│")) << s.ScreenDump();
-  EXPECT_TRUE(s.WaitForTextAt(19, 0, "Tarnwick Install needs 80x25")) << s.ScreenDump();
+  EXPECT_TRUE(s.WaitForTextAt(17, 0, "│")) << s.ScreenDump();
+  EXPECT_TRUE(s.WaitForTextAt(18, 0, "Tarnwick Install needs 80x25")) << s.ScreenDump();
   s.Resize(25, 80);
   EXPECT_TRUE(s.WaitForTextAt(24, 0, "READY")) << s.ScreenDump();
   EXPECT_EQ(s.Text(2, 79, 1), "┐");

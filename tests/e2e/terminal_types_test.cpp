@@ -4,6 +4,7 @@
 // key for F10, and the job-control keys.
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "harness/run_program.h"
@@ -114,17 +115,33 @@ TEST_F(SmallTerminal, NoticeOnTheBottomRowKeysWorkAndItGoesWhenTheTerminalGrows)
   EXPECT_FALSE(session.CellAt(23, 0).reverse);
 }
 
-TEST(NoCursorAddressing, OneLineNamingTermAndExitCode200BeforeAnyFile) {
-  TempDir dir;
-  PtySession s;
-  ASSERT_TRUE(s.Start(
-      {.argv = {BinPath("twinstall")}, .setEnv = {{"TERM", "dumb"}}, .workDir = dir.path()}));
-  EXPECT_EQ(s.WaitExit(), 200);
-  EXPECT_EQ(
-      s.RawOutput(),
+// The message is broken between words at the window's width, whatever the
+// width, so no word is cut and nothing is left alone on a line.
+TEST(NoCursorAddressing, OneMessageNamingTermAndExitCode200BeforeAnyFile) {
+  const std::string message =
       "Tarnwick Install needs a terminal that can position the cursor; TERM=dumb cannot. Run it "
-      "in a terminal such as xterm, or set TERM to the terminal's type.\r\n");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+      "in a terminal such as xterm, or set TERM to the terminal's type.";
+  for (int cols : {80, 70, 40}) {
+    SCOPED_TRACE(std::to_string(cols) + " columns");
+    TempDir dir;
+    PtySession s;
+    ASSERT_TRUE(s.Start({.argv = {BinPath("twinstall")},
+                         .setEnv = {{"TERM", "dumb"}},
+                         .workDir = dir.path(),
+                         .cols = cols}));
+    EXPECT_EQ(s.WaitExit(), 200);
+    std::string joined;
+    std::istringstream lines(s.RawOutput());
+    for (std::string line; std::getline(lines, line);) {
+      ASSERT_EQ(line.back(), '\r') << line;
+      line.pop_back();
+      EXPECT_LE(line.size(), static_cast<size_t>(cols)) << line;
+      EXPECT_GT(line.find(' '), 0u) << "a line starts with a blank: " << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, message) << s.RawOutput();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
 }
 
 // LC_ALL=C: an ASCII character set, on a terminal that reads single bytes and

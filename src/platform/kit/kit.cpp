@@ -1,5 +1,6 @@
 #include "platform/kit.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,9 +18,12 @@ uint8_t* KitCell(int row, int col) {
 
 namespace {
 
-void Say(const char* text) {
-  ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
-  (void)ignored;
+// The parts of a message, joined, so that the lines break between its words
+// and not between the parts.
+void Say(const char* first, const char* second = "", const char* third = "") {
+  char line[256];
+  const int len = snprintf(line, sizeof line, "%s%s%s", first, second, third);
+  SayWrapped(line, len < static_cast<int>(sizeof line) ? len : static_cast<int>(sizeof line) - 1);
 }
 
 }  // namespace
@@ -32,9 +36,8 @@ void KitStart() {
   TerminalSetup();
   if (!TerminalCanPlaceCursor()) {
     const char* term = getenv("TERM");
-    Say("Tarnwick Install needs a terminal that can position the cursor; TERM=");
-    Say(term ? term : "");
-    Say(" cannot. Run it in a terminal such as xterm, or set TERM to the terminal's type.\n");
+    Say("Tarnwick Install needs a terminal that can position the cursor; TERM=", term ? term : "",
+        " cannot. Run it in a terminal such as xterm, or set TERM to the terminal's type.\n");
     ProgramExit(200);
   }
   Kit.consoleToStderr = true;

@@ -1,6 +1,4 @@
 // Console text output: the kit's teletype on video memory, inside its window.
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/kit.h"
@@ -70,26 +68,14 @@ void PutChar(char ch) {
   }
 }
 
-// Before the screen is taken over, console text is plain lines on standard
-// error, where the installer was started: CR LF ends a line as LF does.
-void WriteToStderr(const char* text, int len) {
-  char line[256];
-  int n = 0;
-  for (int i = 0; i < len; ++i) {
-    if (text[i] != '\r') line[n++] = text[i];
-    if (n == sizeof line || i == len - 1) {
-      ssize_t ignored = write(STDERR_FILENO, line, static_cast<size_t>(n));
-      (void)ignored;
-      n = 0;
-    }
-  }
-}
-
 }  // namespace
 
 void KitWrite(const char* text, int len) {
+  // Before the screen is taken over, console text is plain lines on
+  // standard error, where the installer was started: CR LF ends a line as
+  // LF does.
   if (Kit.consoleToStderr) {
-    WriteToStderr(text, len);
+    SayWrapped(text, len);
     return;
   }
   KeepCursorInWindow();

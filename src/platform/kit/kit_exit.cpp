@@ -8,3 +8,7 @@ void ProgramExit(int code) {
   TerminalRestore();
   exit(code);
 }
+
+void KitSetStopNotes(const char* withoutRecord, const char* record, const char* withRecord) {
+  TerminalSetStopNotes(withoutRecord, record, withRecord);
+}

@@ -45,6 +45,18 @@ void TerminalBell();
 // resize is handled by the next presentation), -1 when the input is gone.
 int TerminalRead(char* buf, int cap, int timeoutMs);
 
+// The line a signal that ends the run writes once the terminal is restored:
+// withRecord while the current directory holds the file `record`, else
+// withoutRecord (null: none). The texts stay in place for the rest of the
+// run.
+void TerminalSetStopNotes(const char* withoutRecord, const char* record, const char* withRecord);
+
+// Writes text to standard error, broken between words so that no line is
+// wider than the terminal there (a word wider than a whole line is cut at
+// its edge); CR is left out and LF ends a line. Unbroken when standard error
+// is not a terminal. Async-signal-safe.
+void SayWrapped(const char* text, int len);
+
 // Every way out, after the last presentation: the attributes off, the cursor
 // visible and the modes as found. The screen stays
 // standing.

@@ -16,8 +16,9 @@ bool SessionTakeResize();
 // arriving, ends the wait at once), -1 on an error.
 int SessionPoll(struct pollfd* p, const struct timespec* limit);
 // Builds the bytes a signal that ends or suspends the run writes: they leave
-// the cursor at the start of the given row, and clear that row when asked.
-void SessionPrepareSignalRestore(int row, bool clearRow);
+// the cursor at the start of the given row, below the picture, or on the
+// first of the notice's rows, clearing them (the presenter's ClearNotice).
+void SessionPrepareSignalRestore(int row, int noticeRows);
 
 // Presenter.
 
@@ -31,6 +32,18 @@ void PresenterRestartScreen();
 // Before the terminal is given back at the end: the notice of a small
 // terminal cleared, the cursor back where it was presented.
 void PresenterLeave();
+// Clears the rows of the notice of a small terminal.
+void ClearNotice();
+
+// Wrapped text.
+
+// How much of text[0..len) goes on a line with `room` columns left, in a
+// window `width` columns wide: the words that fit whole with the blanks
+// between them, or, at the start of a line, as much of a longer word as
+// the line holds; 0 when the first word must go to the next line.
+int FitLine(const char* text, int len, int room, int width);
+// The columns of the terminal on standard error; 0 when it is none.
+int TerminalWidth();
 
 // Input.
 

@@ -29,6 +29,39 @@ int termAttr = -1;     // attribute in effect; -1 unknown
 int cursorShown = -1;  // visibility as last sent; -1 unknown
 bool monochrome = false;
 bool noticeShown = false;
+// The notice of a small terminal, and the rows it takes at the bottom: none
+// on a terminal of the screen's size.
+char notice[100];
+int noticeLen = 0;
+int noticeRows = 0;
+
+bool TooSmall() {
+  return termRows < kScreenRows || termCols < kScreenCols;
+}
+
+char* PutNumber(char* p, int n) {
+  if (n >= 10) p = PutNumber(p, n / 10);
+  *p = static_cast<char>('0' + n % 10);
+  return p + 1;
+}
+
+// The notice's lines, broken between words at the terminal's width (less
+// the bottom-right cell where writing it would scroll), in reverse video
+// when drawn. Returns the rows it takes, the bottom ones of the terminal.
+int LayOutNotice(bool draw) {
+  const int width = termCols - (OutLastCellScrolls() ? 1 : 0);
+  int rows = 0;
+  for (int at = 0; width > 0 && at < noticeLen && rows < termRows; ++rows) {
+    const int n = FitLine(notice + at, noticeLen - at, width, width);
+    if (draw) {
+      OutCursorTo(termRows - noticeRows + rows, 0);
+      for (int i = 0; i < width; ++i) OutAppend(i < n ? notice + at + i : " ", 1);
+    }
+    at += n;
+    while (at < noticeLen && notice[at] == ' ') ++at;
+  }
+  return rows;
+}
 
 void ReadSize() {
   struct winsize ws;
@@ -36,16 +69,23 @@ void ReadSize() {
     termRows = ws.ws_row;
     termCols = ws.ws_col;
   }
-}
-
-bool TooSmall() {
-  return termRows < kScreenRows || termCols < kScreenCols;
+  char* p = notice;
+  auto put = [&p](const char* s) {
+    while (*s) *p++ = *s++;
+  };
+  put("Tarnwick Install needs 80x25, has ");
+  p = PutNumber(p, termCols % 10000);
+  *p++ = 'x';
+  p = PutNumber(p, termRows % 10000);
+  put(": enlarge the window. Keys still work.");
+  noticeLen = static_cast<int>(p - notice);
+  noticeRows = TooSmall() ? LayOutNotice(false) : 0;
 }
 
 // The picture's rows on the terminal: all of them, or those that fit above
 // the notice.
 int Rows() {
-  int fit = TooSmall() ? termRows - 1 : termRows;
+  int fit = termRows - noticeRows;
   return fit < kScreenRows ? fit : kScreenRows;
 }
 int Cols() {
@@ -77,28 +117,9 @@ void PresentCell(const uint8_t* cells, int row, int col) {
   if (termCol >= termCols) termRow = termCol = -1;
 }
 
-char* PutNumber(char* p, int n) {
-  if (n >= 10) p = PutNumber(p, n / 10);
-  *p = static_cast<char>('0' + n % 10);
-  return p + 1;
-}
-
-// In reverse video across the terminal's bottom row, cut to its width.
 void ShowNotice() {
-  char line[100];
-  char* p = line;
-  auto put = [&p](const char* s) {
-    while (*s) *p++ = *s++;
-  };
-  put("Tarnwick Install needs 80x25, has ");
-  p = PutNumber(p, termCols % 10000);
-  *p++ = 'x';
-  p = PutNumber(p, termRows % 10000);
-  put(": enlarge the window. Keys still work.");
-  int width = termCols - (OutLastCellScrolls() ? 1 : 0);
-  OutCursorTo(termRows - 1, 0);
   OutReverse();
-  for (int i = 0; i < width; ++i) OutAppend(line + i < p ? line + i : " ", 1);
+  LayOutNotice(true);
   OutResetAttr();
   termAttr = termRow = termCol = -1;
   noticeShown = true;
@@ -120,16 +141,22 @@ void PresenterClearScreen() {
 void PresenterRestartScreen() {
   ReadSize();
   PresenterClearScreen();
-  // A signal leaves the cursor below the picture, or on the notice's row,
-  // cleared.
-  SessionPrepareSignalRestore(TooSmall() ? termRows - 1 : Rows() - 1, TooSmall());
+  // A signal leaves the cursor below the picture, or on the notice's first
+  // row, the notice cleared.
+  SessionPrepareSignalRestore(noticeRows ? termRows - noticeRows : Rows() - 1, noticeRows);
+}
+
+void ClearNotice() {
+  for (int row = termRows - noticeRows; row < termRows; ++row) {
+    OutCursorTo(row, 0);
+    OutClearToEnd();
+  }
 }
 
 void PresenterLeave() {
   if (!noticeShown) return;
-  OutCursorTo(termRows - 1, 0);
   OutResetAttr();
-  OutClearToEnd();
+  ClearNotice();
   OutCursorTo(termRow, termCol);
   noticeShown = false;
 }

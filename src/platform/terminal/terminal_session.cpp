@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,8 +49,21 @@ void GiveBack() {
   }
 }
 
+// A line on what the stop left, once the terminal is the shell's again:
+// which one, the disk says (lstat is async-signal-safe, and imported
+// already).
+const char* volatile stopWithout = nullptr;
+const char* volatile stopRecord = nullptr;
+const char* volatile stopWith = nullptr;
+
 void OnFatalSignal(int) {
-  GiveBack();
+  if (active) {
+    GiveBack();
+    const char* record = stopRecord;
+    struct stat st;
+    const char* note = record && lstat(record, &st) == 0 ? stopWith : stopWithout;
+    if (note) SayWrapped(note, static_cast<int>(strlen(note)));
+  }
   _exit(200);
 }
 
@@ -134,6 +148,12 @@ void EnterRawMode() {
 
 }  // namespace
 
+void TerminalSetStopNotes(const char* withoutRecord, const char* record, const char* withRecord) {
+  stopWithout = withoutRecord;
+  stopRecord = record;
+  stopWith = withRecord;
+}
+
 bool SessionTakeResize() {
   if (!resized) return false;
   resized = 0;
@@ -166,14 +186,15 @@ int SessionPoll(struct pollfd* p, const struct timespec* limit) {
   return ready < 0 && errno == EINTR ? 0 : ready;
 }
 
-void SessionPrepareSignalRestore(int row, bool clearRow) {
+void SessionPrepareSignalRestore(int row, int noticeRows) {
   OutAppend("\x18");  // CAN: ends an escape sequence the signal cut short
   OutResetAttr();
   OutCursorVisible(true);
-  OutCursorTo(row, 0);
-  if (clearRow) {
-    OutClearToEnd();
+  if (noticeRows) {
+    ClearNotice();
+    OutCursorTo(row, 0);
   } else {
+    OutCursorTo(row, 0);
     OutAppend("\r\n");
   }
   signalRestoreLen = 0;
