@@ -14,11 +14,13 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
 # The makes that cmake --build starts below this one keep quiet about the
-# directories they enter.
+# directories they enter; scripts/build.sh leaves out the line each target
+# that is up to date prints.
 MAKEFLAGS += --no-print-directory
 
-# What the demo runs: the installer and the tools that make its release.
-DEMO_TARGETS = twinstall twpack twseal twsample
+# What the demo runs: the installer and the tools that make its release; and
+# the compressed man pages, so that cmake --install works after a demo too.
+DEMO_TARGETS = twinstall twpack twseal twsample package_files
 
 .PHONY: all help deps configure build build-demo test test-asan test-fuzz fuzz-build fuzz demo \
         demo-upgrade screenshots package package-check bench format clean
@@ -48,7 +50,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@sh scripts/build.sh $(BUILD) -j $(JOBS)
 
 # The demo's programs only, without the test packages. A build directory that
 # already builds the tests keeps doing so.
@@ -56,7 +58,7 @@ build-demo:
 	@sh scripts/ensure-deps.sh build
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
+	@sh scripts/build.sh $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 
 # Every test on the ordinary build, then again on the sanitizer build, then
 # the fuzz targets over their seeds, then the package. Each part runs even
@@ -74,7 +76,7 @@ test: build
 # in front of the payload.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@sh scripts/build.sh $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets of fuzz/, built with clang under ASan and UBSan.
@@ -82,7 +84,7 @@ fuzz-build:
 	@sh scripts/ensure-deps.sh fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZ=ON \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@sh scripts/build.sh $(FUZZ_BUILD) -j $(JOBS)
 
 # Each fuzz target over its seeds and kept reproducers, once.
 test-fuzz: fuzz-build
@@ -105,12 +107,13 @@ screenshots: build
 	@mkdir -p docs
 	@TW_WRITE_SCREENSHOTS=$(CURDIR)/docs $(BUILD)/bin/e2e_tests --gtest_filter='Screenshots.*'
 
-# The Debian package of the tools, the installer image and the man pages:
-# $(BUILD)/tarnwick-install_VERSION_ARCH.deb. Every time in it is the last
-# commit's (SOURCE_DATE_EPOCH), so the same sources give the same bytes.
-package: build-demo
+# The Debian package of the tools, the installer image and the man pages,
+# built by dpkg-buildpackage from debian/ in a copy of the sources:
+# $(BUILD)/tarnwick-install_VERSION_ARCH.deb, with the source package beside
+# it. Every time in it is the changelog's (SOURCE_DATE_EPOCH), so the same
+# sources give the same bytes.
+package:
 	@sh scripts/ensure-deps.sh package
-	@cmake --build $(BUILD) -j $(JOBS) --target package_files
 	@sh scripts/make-package.sh $(BUILD)
 
 # lintian on the package (no error, no warning, only the informational tags
@@ -129,7 +132,7 @@ BENCH_ROUNDS ?= 5
 bench:
 	@sh scripts/ensure-deps.sh bench
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target bench_lanes bench_install
+	@sh scripts/build.sh $(BUILD) -j $(JOBS) --target bench_lanes bench_install
 	@$(BUILD)/bin/bench_lanes
 	@$(BUILD)/bin/bench_install $(BENCH_MB) $(BENCH_ROUNDS)
 

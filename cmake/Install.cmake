@@ -1,4 +1,4 @@
-# Install rules and the Debian package.
+# Install rules, which the Debian package (debian/rules) uses too.
 #
 #   cmake --install build --prefix DIR   DIR/bin/{twpack,twseal,twsample}
 #                                        DIR/lib/tarnwick/twinstall
@@ -9,9 +9,34 @@
 include(GNUInstallDirs)
 
 set(TW_TOOLS twpack twseal twsample)
+# The copyright file and the changelog, which debhelper installs itself in
+# the package build.
+option(TW_INSTALL_DEBIAN_DOCS "install debian/copyright and debian/changelog's changelog.gz" ON)
 set(TW_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tarnwick-install)
+file(GLOB TW_MAN_PAGES RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
+
+# An install from a build that lacks a part of the package (one target
+# built alone, say) stops before it copies anything, and says what to run.
+set(TW_INSTALL_INPUTS $<TARGET_FILE:twinstall>)
+if(TW_INSTALL_DEBIAN_DOCS)
+  list(APPEND TW_INSTALL_INPUTS ${CMAKE_BINARY_DIR}/gz/changelog.gz)
+endif()
+foreach(tool ${TW_TOOLS})
+  list(APPEND TW_INSTALL_INPUTS $<TARGET_FILE:${tool}>)
+endforeach()
+foreach(page ${TW_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  list(APPEND TW_INSTALL_INPUTS ${CMAKE_BINARY_DIR}/gz/${name}.gz)
+endforeach()
+install(CODE "foreach(input ${TW_INSTALL_INPUTS})
+  if(NOT EXISTS \"\${input}\")
+    message(FATAL_ERROR \"\${input} has not been built, so nothing was installed: \"
+      \"run 'make build' or 'make demo' in the checkout (or 'cmake --build ${CMAKE_BINARY_DIR}') first.\")
+  endif()
+endforeach()")
+
 install(TARGETS ${TW_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Stripping (cpack, cmake --install --strip) also drops the compiler's note
+# Stripping (cmake --install --strip) also drops the compiler's note
 # in .comment and any plain .note section, as Debian's own strip step does.
 foreach(tool ${TW_TOOLS})
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
@@ -25,9 +50,15 @@ endforeach()
 # and an install step that stripped or relinked it would change every
 # installer file packed from it.
 install(PROGRAMS $<TARGET_FILE:twinstall> DESTINATION lib/tarnwick)
+# The README with the pictures it shows, in docs/ beside it as in the
+# checkout.
 install(FILES README.md DESTINATION ${TW_DOC_DIR})
+file(GLOB TW_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.svg)
+install(FILES ${TW_PICTURES} DESTINATION ${TW_DOC_DIR}/docs)
 # The licence in the machine-readable form Debian reads.
-install(FILES packaging/copyright DESTINATION ${TW_DOC_DIR})
+if(TW_INSTALL_DEBIAN_DOCS)
+  install(FILES debian/copyright DESTINATION ${TW_DOC_DIR})
+endif()
 
 # Man pages and the changelog compressed as Debian installs them; -n leaves
 # the name and time out of the gzip header, so the package is the same from
@@ -42,42 +73,22 @@ function(tw_gzip source out destination)
   install(FILES ${CMAKE_BINARY_DIR}/${out} DESTINATION ${destination})
   set(TW_GZIPPED ${TW_GZIPPED} ${CMAKE_BINARY_DIR}/${out} PARENT_SCOPE)
 endfunction()
-file(GLOB TW_MAN_PAGES RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
 foreach(page ${TW_MAN_PAGES})
   get_filename_component(name ${page} NAME)
   tw_gzip(${page} gz/${name}.gz ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 # A package whose version has no Debian revision is native: its changelog
 # is changelog.gz.
-tw_gzip(packaging/changelog gz/changelog.gz ${TW_DOC_DIR})
+if(TW_INSTALL_DEBIAN_DOCS)
+  tw_gzip(debian/changelog gz/changelog.gz ${TW_DOC_DIR})
+endif()
 add_custom_target(package_files ALL DEPENDS ${TW_GZIPPED})
 
-# The package. Depends comes from cmake/DebianDepends.cmake, which cpack
-# runs first: what dpkg-shlibdeps finds the tools link, merged with what the
-# installer image needs (libtinfo, every symbol it uses there since version
-# 6, and libc 2.36 for its packed relocations).
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tarnwick-install)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarnwick release tools: installer image, packer and sealer")
-set(CPACK_PACKAGE_DESCRIPTION "twpack builds, lists, verifies and unpacks Tarnwick installer\n\
-files; twseal seals a release ZIP against damage and checks the seal;\n\
-twsample writes a stand-in release. The text-mode installer image\n\
-that twpack packs is in /usr/lib/tarnwick.")
-set(CPACK_PACKAGE_CONTACT "Tarnwick Install maintainers <maintainers@tarnwick.invalid>")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)
-set(CPACK_TW_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
-set(CPACK_TW_TOOLS ${TW_TOOLS})
-set(CPACK_TW_IMAGE_DEPENDS "libc6 (>= 2.36), libtinfo6 (>= 6)")
-# Release archives are made with zip; checking them takes unzip.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Strips what install(TARGETS) installs, the tools; the image, installed as
-# a plain program, stays byte for byte as built.
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# What the installer image needs of the system, which dpkg-shlibdeps cannot
+# read from an image without section headers: libc 2.36 for its packed
+# relocations, and libtinfo. debian/rules adds it to the package's Depends.
+file(WRITE ${CMAKE_BINARY_DIR}/image-depends.substvars
+  "image:Depends=libc6 (>= 2.36), libtinfo6 (>= 6)\n")
 
 # A test installs into a fresh prefix and runs what it installed.
 if(BUILD_TESTING)

@@ -5,6 +5,7 @@
 #   ensure-deps.sh fuzz    the above, and clang with libFuzzer and the
 #                          sanitizer runtimes for the fuzz targets
 #   ensure-deps.sh package the build, and what makes the Debian package
+#                          (dpkg-buildpackage with debhelper)
 #   ensure-deps.sh package-check
 #                          the above, and lintian, which checks the package
 #   ensure-deps.sh test    the fuzz and package-check sets, and what the tests
@@ -14,7 +15,7 @@ set -eu
 
 build="cmake make g++ pkg-config libncurses-dev zip"
 fuzz="$build clang-14 libclang-rt-14-dev"
-package="$build dpkg-dev file"  # dpkg-shlibdeps finds the tools' dependencies
+package="$build dpkg-dev debhelper fakeroot file"  # dpkg-shlibdeps finds the tools' dependencies
 package_check="$package lintian"
 test="$fuzz $package_check unzip libgtest-dev libvterm-dev strace mandoc"
 bench="$test libbenchmark-dev"

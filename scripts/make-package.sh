@@ -1,21 +1,30 @@
 #!/bin/sh
-# Builds the Debian package from a build directory: make-package.sh BUILD_DIR
-# Every time in the package is SOURCE_DATE_EPOCH: when unset, the last
-# commit's time, or outside a git checkout the changelog's date. The
-# directories cpack makes take their modes from the umask, so it is fixed
-# here, as dpkg-buildpackage fixes it. Prints the package's path.
+# Builds the Debian package as a maintainer does, dpkg-buildpackage from
+# debian/, in a copy of the sources of its own, so that nothing is written
+# beside the checkout and no build directory in it is reused:
+#   make-package.sh OUTDIR
+# Leaves in OUTDIR the binary package, its debug symbols, the source package
+# and the .changes that lists them all; prints the binary package's path.
+# Every time in the package is SOURCE_DATE_EPOCH, which dpkg-buildpackage
+# takes from the changelog when it is not set.
 set -eu
-umask 022
-build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
-    dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp)
-fi
-export SOURCE_DATE_EPOCH
-log="$build/cpack.log"
-if ! (cd "$build" && cpack -G DEB) > "$log" 2>&1; then
-  cat "$log" >&2
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tw-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+src="$work/tarnwick-install-$version"
+mkdir "$src"
+# The sources as they stand, edits included, without what builds, demos and
+# version control keep in the checkout.
+tar -C "$root" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./demo \
+  --exclude=./debian/build --exclude='./obj-*' -cf - . | tar -C "$src" -xf -
+if ! (cd "$src" && dpkg-buildpackage -us -uc --build=full) > "$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
   exit 1
 fi
-sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$log"
+for file in "$work"/*_"$version"*; do
+  cp "$file" "$out/"
+done
+echo "$out/tarnwick-install_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
