@@ -8,6 +8,7 @@
 #include "platform/target_dir.h"
 #include "run/cancel.h"
 #include "run/disk_space.h"
+#include "run/end_on_screen.h"
 #include "run/run_state.h"
 #include "run/state_file.h"
 #include "screen/attributes.h"
@@ -50,17 +51,6 @@ bool PrepareDirectory() {
   return false;
 }
 
-// Ends the run from the screen, as the disk-space rule does: the screen
-// cleared, the cursor shown, one line, exit code 200.
-[[noreturn]] void EndOnScreen(const char* text, const char* detail) {
-  KitClearWindow();
-  CursorOn();
-  PString line(text);
-  line.Append(detail);
-  KitWriteLine(line.c_str());
-  ProgramExit(200);
-}
-
 // F10: prepare the directory, remember the choice in the directory that is
 // current now, then move into the target and apply the disk-space rule there.
 // A directory that accepted the probe is the one the run installs into:
@@ -74,11 +64,11 @@ void AcceptDirectory(uint8_t& key) {
   const bool entered = DosChangeDir(InstallDir.c_str()) == 0;
   if (key == kKeyF10) {
     const DirLock lock = entered ? LockCurrentDir() : kDirUnreadable;
-    if (lock == kDirUnreadable) EndOnScreen("Unable to enter ", InstallDir.c_str());
+    if (lock == kDirUnreadable) EndOnClearScreen("Unable to enter ", InstallDir.c_str(), 200);
     if (lock == kDirBusy) {
       char cwd[256];
       DosCurrentDir(cwd, sizeof cwd);
-      EndOnScreen("Another Tarnwick installation is running in ", cwd);
+      EndOnClearScreen("Another Tarnwick installation is running in ", cwd, 200);
     }
   }
   SumReplacedSizes();
@@ -106,7 +96,10 @@ char AskInstallDir() {
   } while (key != kKeyEsc && key != kKeyF10);
   if (key == kKeyEsc) CancelInstall();
 
+  // An old installation that could not be looked for is not no installation:
+  // as a fresh install, it would lose its export and keep its old files.
   SearchRec rec;
   FindFirst("TW.EXE", kFileArchive, rec);
+  if (DosError == kDosReadFault) EndOnClearScreen("Unable to read ", InstallDir.c_str(), 200);
   return DosError == 0 ? '1' : '0';
 }

@@ -10,6 +10,7 @@
 #include "platform/kit.h"
 #include "platform/staged_file.h"
 #include "platform/target_dir.h"
+#include "run/end_on_screen.h"
 #include "run/run_state.h"
 
 namespace {
@@ -50,7 +51,7 @@ void WriteRecord() {
 
 void RemoveOldFiles() {
   if (!recorded) WriteRecord();
-  if (const char* left = RemoveOldProgramFiles()) FailInstall("Unable to delete ", left);
+  if (!RemoveOldProgramFiles()) FailReadingTarget();
   removed = true;
 }
 
@@ -78,8 +79,13 @@ void SyncTarget() {
 void ResumeInterruptedInstall() {
   char line[16] = {};
   const int16_t handle = DosOpen(kRecordName);
-  DosRead(handle, sizeof line - 1, line);
+  const int32_t size = DosFileSize(handle);
+  const uint16_t got = DosRead(handle, sizeof line - 1, line);
   DosClose(handle);
+  // A record that could not be read is not no record: the run that wrote it
+  // may have removed the old program files already.
+  if (handle == -kDosReadFault || got != (size < 15 ? size : 15))
+    EndOnClearScreen("Unable to read ", kRecordName, 200);
   // memcmp over the record and its zero: strcmp would be one import more.
   const bool upgrade = memcmp(line, kUpgradeRecord, sizeof kUpgradeRecord) == 0;
   if (!upgrade && memcmp(line, kFreshRecord, sizeof kFreshRecord) != 0) return;
@@ -116,6 +122,10 @@ void InstallRelease() {
       FailInstall("Unable to write ", ReleaseFileName(n));
   }
   SyncTarget();
+}
+
+void FailReadingTarget() {
+  FailInstall("Unable to read ", InstallDir.c_str());
 }
 
 void CloseInstall() {

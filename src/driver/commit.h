@@ -14,15 +14,23 @@ inline constexpr char kRecordName[] = ".tw-commit";
 
 // Reads the record an interrupted run left in the current directory. When
 // there is one, this run completes that install: ResumedRun is set and
-// InstallMode is the record's.
+// InstallMode is the record's. A record that could not be read ends the run
+// ("Unable to read .tw-commit", exit code 200).
 void ResumeInterruptedInstall();
 
 // Stages the 19 entries, writes the record, removes the old program files
 // on an upgrade and renames each staged file over its name; every change on
 // the disk before it returns. An upgrade whose new files fit only once the
-// old ones are gone removes them first, under the record. A failure writes
-// "Unable to write NAME" (or to delete) and ends the run with exit code 200.
+// old ones are gone removes them first, under the record; an old file that
+// cannot be deleted stays. A failure writes "Unable to write NAME" (or
+// "Unable to read DIR", see FailReadingTarget) and ends the run with exit
+// code 200.
 void InstallRelease();
+
+// A search or lookup in the target that could not read it: the run ends
+// with "Unable to read DIR" and exit code 200, the record kept for the next
+// run. Nothing the directory may hold is taken for absent.
+[[noreturn]] void FailReadingTarget();
 
 // Removes the record: the last change of a complete install.
 void CloseInstall();

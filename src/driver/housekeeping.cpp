@@ -24,10 +24,12 @@ constexpr char kObsoleteFiles[][13] = {
 constexpr const char* kOldNodelist = "NODELIST.AUT";
 constexpr const char* kNewNodelist = "TWNL.AUT";
 
-bool FileExists(const char* name) {
+// 1 when an ordinary file of the name is there, 0 when none is, -1 when the
+// directory could not be read.
+int LookUp(const char* name) {
   SearchRec rec;
   FindFirst(name, kFileArchive, rec);
-  return DosError == 0;
+  return DosError == 0 ? 1 : DosError == kDosReadFault ? -1 : 0;
 }
 
 }  // namespace
@@ -46,27 +48,25 @@ PString DirectoryPart(const PString& path) {
 bool DeleteMatching(const PString& pattern) {
   PString dir = DirectoryPart(pattern);
   SearchRec rec;
-  bool gone = true;
   FindFirst(pattern.c_str(), kFileArchive, rec);
   while (DosError == 0) {
     PString path = dir;
     path.Append(rec.name);
     // Read-only or not, in one step: a chmod first would reach every
     // other name of the file, outside the directory too.
-    const int err = DosDelete(path.c_str(), true);
-    gone = gone && (err == 0 || err == kDosFileNotFound);
+    if (DosDelete(path.c_str(), true) == kDosReadFault) return false;
     FindNext(rec);
   }
-  return gone;
+  return DosError != kDosReadFault;
 }
 
-const char* RemoveOldProgramFiles() {
+bool RemoveOldProgramFiles() {
   // Plain deletions: a read-only file may stay.
   for (const char* name : kOldProgramFiles)
-    if (DosDelete(name) == kDosWriteFault) return name;
+    if (DosDelete(name) == kDosReadFault) return false;
   for (const char* pattern : kOldOverlayPatterns)
-    if (!DeleteMatching(pattern)) return pattern;
-  return nullptr;
+    if (!DeleteMatching(pattern)) return false;
+  return true;
 }
 
 bool RemovalClears(const char* name) {
@@ -75,16 +75,20 @@ bool RemovalClears(const char* name) {
   return false;
 }
 
-void HandleOldNodelist() {
-  if (!FileExists(kOldNodelist)) return;
-  if (FileExists(kNewNodelist)) {
+bool HandleOldNodelist() {
+  const int old = LookUp(kOldNodelist);
+  const int now = old > 0 ? LookUp(kNewNodelist) : 0;
+  if (old <= 0 || now < 0) return old == 0;
+  if (now > 0) {
     KitWriteLine("--- NOTE: NODELIST.AUT should be deleted");
-    return;
+    return true;
   }
   KitWriteLine("--- NOTE: NODELIST.AUT renamed to TWNL.AUT");
-  DosRename(kOldNodelist, kNewNodelist);
+  return DosRename(kOldNodelist, kNewNodelist) != kDosReadFault;
 }
 
-void DeleteObsoleteFiles() {
-  for (const char* name : kObsoleteFiles) DosDelete(name);
+bool DeleteObsoleteFiles() {
+  for (const char* name : kObsoleteFiles)
+    if (DosDelete(name) == kDosReadFault) return false;
+  return true;
 }

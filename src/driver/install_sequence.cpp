@@ -122,9 +122,9 @@ void RunInstall(int argc, char** argv) {
   if (InstallMode == '1') CheckDiskSpace(false);
   KitWriteLine("");
   InstallRelease();
-  HandleOldNodelist();
+  if (!HandleOldNodelist()) FailReadingTarget();
   DosClose(ReleaseHandle);
-  DeleteObsoleteFiles();
+  if (!DeleteObsoleteFiles()) FailReadingTarget();
   SaveInstallState();
   SetStopNotes(nullptr);  // without its record the install is complete
   CloseInstall();

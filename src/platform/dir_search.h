@@ -29,7 +29,9 @@ struct SearchRec {
   char pattern[256];
 };
 
-// 0 when the last FindFirst/FindNext found an entry, nonzero otherwise.
+// 0 when the last FindFirst/FindNext found an entry, nonzero otherwise:
+// kDosReadFault when the directory could not be read, so that what it holds
+// is not known (never "no more files").
 extern int DosError;
 
 // Only ordinary files are found: regular files, or links to regular files,

@@ -15,15 +15,15 @@ enum DosErrorCode : int16_t {
   kDosWriteFault = 29,  // a name that nothing refused could not be removed
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
+  kDosReadFault = 30,  // the disk did not answer: a name could not be looked up or read
 };
 
 // Opens an existing file for read/write access with sharing allowed.
 // Returns a handle (>= 0) or the negated DOS error: -2/-3 when the file or its
 // path is missing, -5 when it cannot be read (owner-read bit clear) or is not
-// a regular file. The host descriptor itself is read-only, so a read-only
-// file opens: the installer only reads through these handles, its own file
-// may sit on read-only media, and Linux refuses write access to a running
-// executable.
+// a regular file, -30 when the disk did not answer whether it is there. The host descriptor itself
+// is read-only, so a read-only file opens: the installer only reads through these handles, its own
+// file may sit on read-only media, and Linux refuses write access to a running executable.
 int16_t DosOpen(const char* name);
 
 // Creates or truncates a file (archive attribute). Never follows a symbolic

@@ -1,12 +1,14 @@
 // File and directory services besides the handle operations. Each returns 0
 // on success or a DOS error code; callers that ignore failures simply drop it.
+// kDosReadFault always means the name could not be looked up: it may be there.
 #pragma once
 
 #include <cstdint>
 
 // Fails on read-only files and directories (5). A link is removed, not
 // followed. A name that none of these rules refused but that could not be
-// removed all the same gives kDosWriteFault. With `cleared` a read-only file
+// removed all the same gives kDosWriteFault; one that could not even be
+// looked up (the disk did not answer) gives kDosReadFault. With `cleared` a read-only file
 // goes too, as clearing its attributes and deleting it does on DOS, but its
 // mode is never changed: a file that has another name (a hard link) keeps
 // it there.

@@ -1,11 +1,7 @@
 #include "run/cancel.h"
 
-#include "platform/kit.h"
-#include "screen/display.h"
+#include "run/end_on_screen.h"
 
 void CancelInstall() {
-  KitClearWindow();
-  CursorOn();
-  KitWriteLine("Tarnwick installation cancelled.");
-  ProgramExit(0);
+  EndOnClearScreen("Tarnwick installation cancelled.", "", 0);
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "bad_inputs.h"
 #include "harness/run_program.h"
@@ -204,6 +205,93 @@ TEST_F(Commit, TargetThatCannotBeEnteredEndsTheRun) {
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_FALSE(FileExists(start + "/TW.EXE"));
   EXPECT_TRUE(fs::is_empty(target));
+}
+
+// The number of the call of `call` in a log that strace wrote of one
+// process: the last whose line holds `match` before the first line that
+// holds `before`, counted among all calls of `call`. 0 when there is none.
+long CallNumber(const std::string& log, const std::string& call, const std::string& match,
+                const std::string& before) {
+  std::istringstream in(ReadFile(log));
+  long count = 0, chosen = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(before) != std::string::npos) return chosen;
+    if (!line.starts_with(call + "(")) continue;
+    ++count;
+    if (line.find(match) != std::string::npos) chosen = count;
+  }
+  return 0;
+}
+
+// A read that fails inside the commit, or in the searches that decide what
+// it does, never passes for a name that is not there. Each row fails one
+// call of a clean upgrade (an I/O error, injected by strace at the same
+// call of the same run) and expects the run's last line with exit code 200,
+// the record kept where the old installation had begun to change and the
+// target as it was otherwise; one more run then completes the upgrade.
+struct ReadFault {
+  const char* what;
+  const char* call;    // the call failed, and the one it is picked from:
+  const char* match;   // the last whose line holds this
+  const char* before;  // before the first line of the run that holds this
+  const char* line;    // the run's last line; "DIR" stands for the target as typed
+  bool recorded;       // the record is left behind
+};
+
+const ReadFault kReadFaults[] = {
+    {"the directory opened to look TW.EXE up before its rename", "openat", "\".\"",
+     "\".tw-stage.TW.EXE\", AT_FDCWD, \"TW.EXE\"", "Unable to write TW.EXE", true},
+    {"the directory read in the search for old overlays", "getdents64", "", "unlink(\"TW01.151\")",
+     "Unable to read DIR", true},
+    {"the old TW.EXE found by the search that makes the run an upgrade", "newfstatat",
+     "\"./TW.EXE\"", "\".tw-commit\"", "Unable to read DIR", false},
+    {"the directory opened to look up a record an interrupted run left", "openat", "\".\"",
+     "openat(AT_FDCWD, \".tw-commit\"", "Unable to read .tw-commit", false},
+};
+
+TEST_F(Commit, ReadErrorsEndTheRunAndTheNextRunCompletes) {
+  if (RunProgram({.argv = {"strace", "-qq", "-o", "/dev/null", "true"}}).exitCode != 0)
+    GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
+  auto prepare = [&](const std::string& target) {
+    fs::create_directories(target);
+    for (const char* name : {"TW.EXE", "TW01.151"}) WriteFile(target + "/" + name, "old");
+  };
+  // The clean run whose calls the rows count; the targets' names are all
+  // as long, and every run finds a state file where it starts, so every run
+  // makes the same calls up to the failed one.
+  const std::string log = temp / "clean.log";
+  WriteFile(start + "/TARNWIK.INS", "");
+  prepare(temp / "t0");
+  ExpectCleanUpgrade(temp / "t0", {"strace", "-qq", "-o", log, start + "/TW152OS2.EXE"});
+
+  int row = 0;
+  for (const ReadFault& fault : kReadFaults) {
+    SCOPED_TRACE(fault.what);
+    const std::string target = temp / ("t" + std::to_string(++row));
+    prepare(target);
+    const long number = CallNumber(log, fault.call, fault.match, fault.before);
+    ASSERT_GT(number, 0) << "no such call in " << log;
+    const auto before = Snapshot(target);
+
+    LaunchWith(
+        {.argv = {"strace", "-qq", "-o", "/dev/null", "-e",
+                  "inject=" + std::string(fault.call) + ":error=EIO:when=" + std::to_string(number),
+                  start + "/TW152OS2.EXE"},
+         .setEnv = {{"COMSPEC", temp / "no-such-shell"}}});
+    RunTo(target);
+    EXPECT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+    std::string line = fault.line;
+    if (const size_t at = line.find("DIR"); at != std::string::npos)
+      line.replace(at, 3, Upper(target));
+    EXPECT_TRUE(session.ScreenContains(line)) << session.ScreenDump();
+    EXPECT_FALSE(session.ScreenContains("complete")) << session.ScreenDump();
+    if (fault.recorded)
+      EXPECT_TRUE(FileExists(target + "/.tw-commit"));
+    else
+      EXPECT_EQ(Snapshot(target), before);
+
+    ExpectCleanUpgrade(target);
+  }
 }
 
 // A target whose entries cannot be read (mode 0311) cannot be searched:

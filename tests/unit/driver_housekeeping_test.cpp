@@ -61,7 +61,7 @@ TEST_F(Housekeeping, UpgradeRemovesListedProgramsAndOverlaysOnly) {
   Make("TW03.152", 10, 0444);  // read-only overlay: deleted all the same
   Make(".TW04.151");           // hidden: never found
 
-  EXPECT_EQ(RemoveOldProgramFiles(), nullptr);
+  EXPECT_TRUE(RemoveOldProgramFiles());
 
   for (const char* gone :
        {"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE",
@@ -73,7 +73,7 @@ TEST_F(Housekeeping, UpgradeRemovesListedProgramsAndOverlaysOnly) {
 
 TEST_F(Housekeeping, ReadOnlyProgramFileSurvivesPlainDeletion) {
   Make("TW.EXE", 10, 0444);
-  EXPECT_EQ(RemoveOldProgramFiles(), nullptr) << "the refusal of a plain delete is no failure";
+  EXPECT_TRUE(RemoveOldProgramFiles()) << "the refusal of a plain delete is no failure";
   EXPECT_TRUE(Exists("TW.EXE"));
   for (const char* name : {"TW03.152", "tw01.152", "TW00.1"}) EXPECT_TRUE(RemovalClears(name));
   for (const char* name : {"TW.EXE", "TWUTIL.EXE", "TW06.152", "TWHELP.TXT"})
@@ -83,13 +83,13 @@ TEST_F(Housekeeping, ReadOnlyProgramFileSurvivesPlainDeletion) {
 TEST_F(Housekeeping, NodelistRule) {
   // Only the old name: it moves to the new one.
   Make("NODELIST.AUT", 3);
-  HandleOldNodelist();
+  EXPECT_TRUE(HandleOldNodelist());
   EXPECT_FALSE(Exists("NODELIST.AUT"));
   EXPECT_EQ(Slurp("TWNL.AUT"), "xxx");
 
   // Both: nothing moves, nothing is lost.
   Make("NODELIST.AUT", 5);
-  HandleOldNodelist();
+  EXPECT_TRUE(HandleOldNodelist());
   EXPECT_EQ(Slurp("NODELIST.AUT"), "xxxxx");
   EXPECT_EQ(Slurp("TWNL.AUT"), "xxx");
 }
@@ -99,7 +99,7 @@ TEST_F(Housekeeping, ObsoleteFilesGoAndOthersStay) {
        {"TW152OS2.EXE", "DATABASE.DAT", "DATABASE.IX", "TWNODEL.DAT", "TWNODEL.IX", "TWQUEUE.DAT",
         "TWQUEUE.IX", "ORDER-TW.USA", "ORDER-TW.EUR", "ORDER-TW.AUS", "TW.EXE", "TW152OS2.ZIP"})
     Make(name);
-  DeleteObsoleteFiles();
+  EXPECT_TRUE(DeleteObsoleteFiles());
   EXPECT_TRUE(Exists("TW.EXE"));
   EXPECT_TRUE(Exists("TW152OS2.ZIP"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);

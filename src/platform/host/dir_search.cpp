@@ -1,6 +1,7 @@
 #include "platform/dir_search.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 #include "platform/file_ops.h"
 #include "platform/host/dos_name.h"
 #include "platform/host/dos_path.h"
+#include "platform/host/posix_file.h"
 
 int DosError = 0;
 
@@ -69,45 +71,53 @@ void FillRecord(SearchRec& rec, const char (&name)[sizeof rec.name], const struc
   memcpy(rec.name, name, sizeof rec.name);
 }
 
-// True for a regular file, or a link to one, under dir.
-bool StatOrdinaryFile(const char* dir, const char* name, struct stat& st) {
+// 1 for a regular file, or a link to one, under dir; 0 for anything else,
+// a dangling link included; -1 when what it is could not be read.
+int StatOrdinaryFile(const char* dir, const char* name, struct stat& st) {
   char path[PATH_MAX];
   size_t dirLen = strlen(dir);
   size_t nameLen = strlen(name);
-  if (dirLen + 1 + nameLen >= sizeof path) return false;
+  if (dirLen + 1 + nameLen >= sizeof path) return 0;
   memcpy(path, dir, dirLen);
   path[dirLen] = '/';
   memcpy(path + dirLen + 1, name, nameLen + 1);
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(path, &st) != 0) return LookupFailed(errno) ? -1 : 0;
+  return S_ISREG(st.st_mode);
 }
 
 // Finds the smallest matching ordinary file that sorts after rec.name (all
 // of them when rec.name is empty). Re-scanning instead of keeping a
 // directory stream open needs no state between calls and stays correct when
-// the caller deletes the file it was just given.
+// the caller deletes the file it was just given. A directory that could not
+// be read to the end, or a match whose kind could not be read, is
+// kDosReadFault: what it held is not known, which is not "no more files".
 void FindFollowing(SearchRec& rec) {
   DIR* dir = opendir(rec.dir);
   if (!dir) {
-    DosError = kDosPathNotFound;
+    DosError = LookupFailed(errno) ? kDosReadFault : kDosPathNotFound;
     return;
   }
   char best[sizeof rec.name] = {};
   struct stat bestStat = {};
   bool found = false;
-  while (const dirent* e = readdir(dir)) {
+  bool unread = false;
+  for (errno = 0; const dirent* e = readdir(dir); errno = 0) {
     const char* name = e->d_name;
     if (name[0] == '.' || !MatchesWildcard(rec.pattern, name)) continue;
     if (rec.name[0] && CompareNames(name, rec.name) <= 0) continue;
     if (found && CompareNames(name, best) >= 0) continue;
     struct stat st;
-    if (!StatOrdinaryFile(rec.dir, name, st)) continue;
+    const int kind = StatOrdinaryFile(rec.dir, name, st);
+    unread = unread || kind < 0;
+    if (kind <= 0) continue;
     memcpy(best, name, strlen(name) + 1);
     bestStat = st;
     found = true;
   }
+  unread = unread || errno != 0;
   closedir(dir);
-  if (!found) {
-    DosError = kDosNoMoreFiles;
+  if (unread || !found) {
+    DosError = unread ? kDosReadFault : kDosNoMoreFiles;
     return;
   }
   FillRecord(rec, best, bestStat);
@@ -115,24 +125,25 @@ void FindFollowing(SearchRec& rec) {
 }
 
 // Splits pattern into its directory (resolved to a host path) and its name.
-bool SplitPattern(const char* pattern, SearchRec& rec) {
+// 0 or the DOS error.
+int SplitPattern(const char* pattern, SearchRec& rec) {
   const char* name = pattern + DosDrivePrefixLength(pattern);
   for (const char* p = name; *p; ++p)
     if (IsDosSeparator(*p)) name = p + 1;
   size_t nameLen = strlen(name);
-  if (nameLen >= sizeof rec.pattern) return false;
+  if (nameLen >= sizeof rec.pattern) return kDosPathNotFound;
   memcpy(rec.pattern, name, nameLen + 1);
 
   char dosDir[PATH_MAX];
   size_t dirLen = static_cast<size_t>(name - pattern);
-  if (dirLen >= sizeof dosDir) return false;
+  if (dirLen >= sizeof dosDir) return kDosPathNotFound;
   memcpy(dosDir, pattern, dirLen);
   dosDir[dirLen] = 0;
   if (dirLen == 0) {
     memcpy(rec.dir, ".", 2);
-    return true;
+    return 0;
   }
-  return DosPathToHost(dosDir, rec.dir, sizeof rec.dir);
+  return DosPathToHost(dosDir, rec.dir, sizeof rec.dir) ? 0 : DosPathError();
 }
 
 }  // namespace
@@ -151,8 +162,9 @@ bool MatchesWildcard(const char* pattern, const char* name) {
 void FindFirst(const char* pattern, uint8_t /*attrMask*/, SearchRec& rec) {
   rec.name[0] = 0;
   rec.dir[0] = 0;
-  if (!SplitPattern(pattern, rec)) {
-    DosError = kDosPathNotFound;
+  DosError = SplitPattern(pattern, rec);
+  if (DosError != 0) {
+    rec.dir[0] = 0;
     return;
   }
   FindFollowing(rec);

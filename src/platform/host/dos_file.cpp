@@ -13,19 +13,19 @@
 
 int16_t DosOpen(const char* name) {
   char path[PATH_MAX];
-  if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
+  if (!DosPathToHost(name, path, sizeof path)) return -DosPathError();
   return AsDosHandle(OpenHostFile(path));
 }
 
 int16_t DosCreate(const char* name) {
   char path[PATH_MAX];
-  if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
+  if (!DosPathToHost(name, path, sizeof path)) return -DosPathError();
   return AsDosHandle(CreateHostFile(path));
 }
 
 int16_t DosCreateNew(const char* name) {
   char path[PATH_MAX];
-  if (!DosPathToHost(name, path, sizeof path)) return -kDosPathNotFound;
+  if (!DosPathToHost(name, path, sizeof path)) return -DosPathError();
   int fd = -1;
   // Another run's file of the name may appear between removal and create.
   for (int tries = 0; fd < 0 && tries < 8; ++tries) {

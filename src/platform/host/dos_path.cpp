@@ -6,26 +6,33 @@
 
 #include <cstring>
 
+#include "platform/dos_file.h"
 #include "platform/host/dos_name.h"
+#include "platform/host/posix_file.h"
 
 namespace {
+
+// Set by DosPathToHost when a directory on the way could not be read.
+bool unreadable = false;
 
 // Pre: out[start, start + n) is a component just appended to its directory
 // out[0, start). Respells it as the existing entry when one matches without
 // regard to case (the exact spelling first, else the byte-wise smallest of
 // the matches, so the choice is the same on every run). Returns 1 when an
-// entry matches, 0 when none does, -1 when the directory could not be read
-// to the end: a name read half-way could be another directory's.
+// entry matches, 0 when none does, -1 when the name or the directory could
+// not be read to the end: a name read half-way could be another directory's,
+// and a name that could not be looked up is not a name that is not there.
 int ResolveComponent(char* out, size_t start, size_t n) {
   struct stat st;
   if (lstat(out, &st) == 0) return 1;
+  if (LookupFailed(errno)) return -1;
 
   char* comp = out + start;
   char saved = comp[0];
   comp[0] = 0;
   DIR* dir = opendir(start ? out : ".");
   comp[0] = saved;
-  if (!dir) return errno == EACCES || errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  if (!dir) return LookupFailed(errno) ? -1 : 0;
 
   char best[256] = {};
   bool found = false;
@@ -44,7 +51,12 @@ int ResolveComponent(char* out, size_t start, size_t n) {
 
 }  // namespace
 
+int DosPathError() {
+  return unreadable ? kDosReadFault : kDosPathNotFound;
+}
+
 bool DosPathToHost(const char* name, char* out, size_t size) {
+  unreadable = false;
   if (size == 0) return false;
   size_t len = 0;
   out[0] = 0;
@@ -66,7 +78,8 @@ bool DosPathToHost(const char* name, char* out, size_t size) {
     if (!AppendBounded(out, size, len, p, n)) return false;
     if (prefixExists) {
       int resolved = ResolveComponent(out, start, n);
-      if (resolved < 0) return false;
+      unreadable = resolved < 0;
+      if (unreadable) return false;
       prefixExists = resolved != 0;
     }
     p += n;

@@ -17,6 +17,11 @@
 // could not be read (a name matched half-way could lead elsewhere).
 bool DosPathToHost(const char* name, char* out, size_t size);
 
+// Why the last DosPathToHost returned false: kDosReadFault when a directory
+// on the way could not be read (the name may well be there), otherwise
+// kDosPathNotFound (the path did not fit).
+int DosPathError();
+
 // Appends n bytes of s to the zero-terminated out[0, len) of size bytes and
 // advances len. False, with out unchanged, when the result would not fit.
 inline bool AppendBounded(char* out, size_t size, size_t& len, const char* s, size_t n) {

@@ -19,10 +19,11 @@
 namespace {
 
 // Resolves name and takes its lstat. Returns 0, or the DOS error for a name
-// that cannot be resolved or does not exist.
+// that cannot be resolved, could not be looked up or does not exist.
 int LookUp(const char* name, char* path, struct stat& st) {
-  if (!DosPathToHost(name, path, PATH_MAX)) return kDosPathNotFound;
-  if (lstat(path, &st) != 0) return DosErrorFromErrno(errno, path);
+  if (!DosPathToHost(name, path, PATH_MAX)) return DosPathError();
+  if (lstat(path, &st) != 0)
+    return LookupFailed(errno) ? kDosReadFault : DosErrorFromErrno(errno, path);
   return 0;
 }
 
@@ -51,7 +52,7 @@ int DosRename(const char* from, const char* to) {
   char toPath[PATH_MAX];
   struct stat st;
   if (int err = LookUp(from, fromPath, st)) return err;
-  if (!DosPathToHost(to, toPath, sizeof toPath)) return kDosPathNotFound;
+  if (!DosPathToHost(to, toPath, sizeof toPath)) return DosPathError();
   if (renameat2(AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) {
     // Filesystems without RENAME_NOREPLACE: a hard link refuses an existing

@@ -44,9 +44,15 @@ int DosErrorFromErrno(int err, const char* hostPath) {
     case EMFILE:
     case ENFILE:
       return kDosTooManyFiles;
+    case EIO:
+      return kDosReadFault;
     default:
       return kDosAccessDenied;
   }
+}
+
+bool LookupFailed(int err) {
+  return err != ENOENT && err != ENOTDIR && err != EACCES && err != ENAMETOOLONG && err != ELOOP;
 }
 
 size_t ReadFully(int fd, void* buffer, size_t count) {
@@ -79,10 +85,11 @@ int OpenHostFile(const char* hostPath) {
   int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -DosErrorFromErrno(errno, hostPath);
   struct stat st;
-  bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0;
-  if (!usable) {
+  int err = fstat(fd, &st) != 0 ? DosErrorFromErrno(errno, hostPath) : 0;
+  if (err == 0 && !(S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0)) err = kDosAccessDenied;
+  if (err != 0) {
     close(fd);
-    return -kDosAccessDenied;
+    return -err;
   }
   return fd;
 }

@@ -9,9 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// The DOS error code (2, 3, 4 or 5) for a host call on hostPath that failed
-// with err. A missing name is error 2 when its directory exists, else 3.
+// The DOS error code (2, 3, 4, 5 or 30) for a host call on hostPath that
+// failed with err. A missing name is error 2 when its directory exists, else
+// 3; an I/O error is 30, for the name may be there all the same.
 int DosErrorFromErrno(int err, const char* hostPath);
+
+// For a call that looks a name up or reads a directory (lstat, stat,
+// opendir, readdir): true when it failed without an answer, an I/O error
+// say, rather than for the name's absence, a refusal or a name no path can
+// take. The name may be there all the same.
+bool LookupFailed(int err);
 
 // Moves up to count bytes, retrying interrupted and partial transfers, and
 // returns the number moved (fewer only at end of file or on an error).
@@ -20,7 +27,8 @@ size_t WriteFully(int fd, const void* buffer, size_t count);
 
 // Opens an existing regular file for reading; descriptor or negated DOS error.
 // Refuses (-5) anything that is not a regular file, and a file that cannot be
-// read (its owner-read bit clear, whoever runs the installer).
+// read (its owner-read bit clear, whoever runs the installer); -30 when what
+// it is could not be read.
 int OpenHostFile(const char* hostPath);
 
 // Creates or truncates hostPath with mode 0666 & ~umask; descriptor or

@@ -25,15 +25,22 @@ char hostPath[PATH_MAX];
 char stagingPath[PATH_MAX];
 struct stat found;
 
-// Fills hostPath and stagingPath for name, a name in the current directory.
-// The staging name is the prefix and the name as the logic spells it, so
-// that it stays the same when an old file of the name in another case goes.
-bool Resolve(const char* name) {
+// Fills stagingPath for name, a name in the current directory: the prefix
+// and the name as the logic spells it, so that it stays the same when an
+// old file of the name in another case goes.
+bool SetStagingPath(const char* name) {
   size_t len = strlen(name);
-  if (len + kPrefixLen >= PATH_MAX || !DosPathToHost(name, hostPath, PATH_MAX)) return false;
+  if (len + kPrefixLen >= PATH_MAX) return false;
   memcpy(stagingPath, kPrefix, kPrefixLen);
   memcpy(stagingPath + kPrefixLen, name, len + 1);
   return true;
+}
+
+// Fills hostPath and stagingPath for name. 0, or the DOS error: a name that
+// could not be looked up is never taken for one that is not there.
+int Resolve(const char* name) {
+  if (!SetStagingPath(name)) return kDosPathNotFound;
+  return DosPathToHost(name, hostPath, PATH_MAX) ? 0 : DosPathError();
 }
 
 }  // namespace
@@ -48,7 +55,7 @@ int16_t StageCreate(const char* name) {
 // cannot be removed (a directory) fails here, before the commit's record,
 // rather than at the link after it, where every later run would stop too.
 int16_t OpenStagingFile(const char* name, bool unnamed) {
-  if (!Resolve(name)) return -kDosPathNotFound;
+  if (const int err = Resolve(name)) return static_cast<int16_t>(-err);
   if (unlink(stagingPath) != 0 && errno != ENOENT) return -kDosAccessDenied;
   // Naming it later goes through /proc (or a privilege): without /proc the
   // link would fail only after the commit's record, and every run after.
@@ -79,13 +86,14 @@ int StageFlush(int16_t handle) {
 // The rename replaces a link itself, and leaves a file that has another
 // name to that name; a read-only file or a directory refuses it.
 int StageNameFree(const char* name, bool cleared) {
-  if (!Resolve(name)) return kDosPathNotFound;
-  if (lstat(hostPath, &found) != 0 || S_ISLNK(found.st_mode)) return 0;
+  if (const int err = Resolve(name)) return err;
+  if (lstat(hostPath, &found) != 0) return errno == ENOENT ? 0 : DosErrorFromErrno(errno, hostPath);
+  if (S_ISLNK(found.st_mode)) return 0;
   return S_ISREG(found.st_mode) && (cleared || (found.st_mode & S_IWUSR)) ? 0 : kDosAccessDenied;
 }
 
 int StageLink(int16_t handle, const char* name) {
-  if (!Resolve(name)) return kDosPathNotFound;
+  if (const int err = Resolve(name)) return err;
   if (fstat(handle, &found) != 0) return kDosAccessDenied;
   if (found.st_nlink != 0) return 0;  // made under its staging name, or linked before
   // Linking a descriptor by itself needs a privilege; its /proc name does not.
@@ -99,7 +107,8 @@ int StageLink(int16_t handle, const char* name) {
 int StageCommit(int16_t handle, const char* name) {
   int err = StageNameFree(name, false);
   if (err == 0) err = StageLink(handle, name);
-  if (err == 0 && Resolve(name) && renameat2(AT_FDCWD, stagingPath, AT_FDCWD, hostPath, 0) != 0)
+  if (err == 0) err = Resolve(name);
+  if (err == 0 && renameat2(AT_FDCWD, stagingPath, AT_FDCWD, hostPath, 0) != 0)
     err = DosErrorFromErrno(errno, hostPath);
   if (err != 0) {
     StageDiscard(handle, name);
@@ -112,5 +121,5 @@ int StageCommit(int16_t handle, const char* name) {
 void StageDiscard(int16_t handle, const char* name) {
   if (handle < 0) return;
   close(handle);
-  if (Resolve(name)) unlink(stagingPath);
+  if (SetStagingPath(name)) unlink(stagingPath);
 }
