@@ -1,13 +1,13 @@
-// Every call by which the installer changes a file, failed in turn (a full
-// disk on writes, an I/O error on the rest) and killed at in turn, on an
-// upgrade and on a fresh install of a release of tiny files. After each,
-// the target must be as it was, as a clean run leaves it, or brought to
-// exactly the clean result by one more ordinary run; and a run that did not
-// finish the install never says it did.
+// Every call from F10 on by which the installer changes a file, failed in
+// turn (a full disk on writes, an I/O error on the rest) and killed at in
+// turn, on an upgrade and on a fresh install of a release of tiny files.
+// After each, the target must be as it was, as a clean run leaves it, or
+// brought to exactly the clean result by one more ordinary run; and a run
+// that did not finish the install never says it did.
 //
-// The faults come from tests/shims/fault_shim.cpp, preloaded into the
-// installer alone: the stand-ins for the old product's export and archive
-// commands, run through COMSPEC, are not counted.
+// The faults come from the tracer (tests/tracer), which counts the
+// installer's own calls alone: the stand-ins for the old product's export
+// and archive commands, run through COMSPEC, are not counted.
 #include <signal.h>
 
 #include <atomic>
@@ -41,25 +41,28 @@ class FaultInjection : public TempDirTest, public ::testing::WithParamInterface<
     RunPlan plan;
     plan.root = temp / ("p" + std::to_string(point));
     plan.target = Prepare(plan.root, param.mode);
-    plan.point = point;
+    // Numbered among the calls of its name alone, the run stops at those
+    // alone: the same call, far cheaper to reach.
+    plan.only = CallOf(calls[point - 1]);
+    for (long p = 0; p < point; ++p) plan.point += CallOf(calls[p]) == plan.only;
     plan.fault = param.fault;
     std::string error;
     const int code = RunInstaller(session, plan, error);
+    // A faulted run logs the point alone, once it gets there.
     const std::vector<std::string> made = Points(plan.root + "/log");
-    const std::string call = made.size() >= static_cast<size_t>(point)
-                                 ? made[point - 1]
-                                 : "(not reached; a clean run makes " + calls[point - 1] + ")";
+    const std::string call =
+        !made.empty() ? made.back() : "(not reached; a clean run makes " + calls[point - 1] + ")";
     const State after = CaptureIn(plan.root, plan.target);
-    Verdict verdict = Judge(session, plan, ref, code);
+    Verdict verdict = Judge(session, plan, ref, code, false, &nextRuns);
     std::string problems = verdict.problems;
     if (!error.empty()) problems = "\n  " + error + problems;
     if (param.fault == Fault::kKill && code != 128 + SIGKILL)
       problems += "\n  the run was not killed at the point";
     if (!problems.empty()) {
       std::ostringstream out;
-      out << "point " << point << " of " << calls.size() << ", "
-          << (param.fault == Fault::kKill ? "killed" : "failed") << ": " << call << "\n  exit code "
-          << code << "; against a clean run:" << Differences(after, ref.clean)
+      out << "point " << point << " of " << calls.size() << " (" << plan.only << " " << plan.point
+          << "), " << (param.fault == Fault::kKill ? "killed" : "failed") << ": " << call
+          << "\n  exit code " << code << "; against a clean run:" << Differences(after, ref.clean)
           << "\n  against the target before:" << Differences(after, ref.before) << problems
           << verdict.next;
       verdict.problems = out.str();
@@ -70,6 +73,7 @@ class FaultInjection : public TempDirTest, public ::testing::WithParamInterface<
 
   Reference ref;
   std::vector<std::string> calls;
+  mutable NextRuns nextRuns;
 };
 
 // Runs at the same time: each spends most of its time waiting for the
@@ -77,6 +81,7 @@ class FaultInjection : public TempDirTest, public ::testing::WithParamInterface<
 constexpr int kWorkers = 8;
 
 TEST_P(FaultInjection, EveryCallFailedOrKilled) {
+  SKIP_UNLESS_TRACING();
   const Param param = GetParam();
   const bool upgrade = param.mode == Mode::kUpgrade;
 
@@ -89,30 +94,33 @@ TEST_P(FaultInjection, EveryCallFailedOrKilled) {
   ASSERT_TRUE(MakeReference(plan, ref, error)) << error;
   calls = Points(plan.root + "/log");
   ASSERT_GT(calls.size(), 19u);
+  // The calls that change a file.
+  std::vector<long> tried;
+  for (long point = 1; point <= static_cast<long>(calls.size()); ++point)
+    if (Changes(calls[point - 1])) tried.push_back(point);
 
-  std::vector<Verdict> results(calls.size() + 1);
-  std::atomic<long> next{1};
+  std::vector<Verdict> results(tried.size());
+  std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&] {
       PtySession session;
-      for (long point; (point = next++) <= static_cast<long>(calls.size());)
-        results[point] = TryPoint(session, point);
+      for (size_t i; (i = next++) < tried.size();) results[i] = TryPoint(session, tried[i]);
     });
   }
   for (std::thread& worker : workers) worker.join();
 
   int counts[kOutcomes] = {};
-  for (long point = 1; point <= static_cast<long>(calls.size()); ++point) {
-    ++counts[results[point].outcome];
-    if (!results[point].problems.empty()) ADD_FAILURE() << results[point].problems;
+  for (const Verdict& result : results) {
+    ++counts[result.outcome];
+    if (!result.problems.empty()) ADD_FAILURE() << result.problems;
   }
   std::cout << (upgrade ? "upgrade" : "fresh install") << ", "
-            << (param.fault == Fault::kKill ? "killed" : "failed") << " at each of " << calls.size()
-            << " calls:";
+            << (param.fault == Fault::kKill ? "killed" : "failed") << " at each of " << tried.size()
+            << " calls that change a file (of " << calls.size() << " points):";
   for (int o = 0; o < kOutcomes; ++o)
     std::cout << " " << counts[o] << " " << kOutcomeNames[o] << ";";
-  std::cout << std::endl;
+  std::cout << " " << nextRuns.seen.size() << " states run again" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,11 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- What a power cut could undo ------------------------------------------
 
-// A line of the shim's log, with what the checks below need of it.
+// A line of the tracer's log, with what the checks below need of it.
 struct LoggedCall {
-  std::string call;  // open, fsync, renameat2, ...; "complete" for the closing line
-  std::string name;  // the last name of the call: what it creates, renames to or removes
-  std::string ino;   // the inode it acts on or gives the name to
+  std::string call;    // openat, fsync, renameat2, ...; "complete" for the closing line
+  bool reads = false;  // a call that changes nothing
+  std::string name;    // the last name of the call: what it creates, renames to or removes
+  std::string ino;     // the inode it acts on or gives the name to
   bool onDir = false;
   std::string dir;  // the path of a directory descriptor
   std::string line;
@@ -142,12 +151,18 @@ std::vector<LoggedCall> ReadLog(const std::string& log) {
   for (std::string line; std::getline(in, line);) {
     LoggedCall c;
     c.line = line;
+    if (line.starts_with("-")) {  // a note
+      c.call = line.ends_with("says complete") ? "complete" : "-";
+      calls.push_back(c);
+      continue;
+    }
     std::istringstream words(line);
-    std::string number;
-    words >> number >> c.call;
-    if (line.ends_with("says complete")) c.call = "complete";
+    std::string number, kind;
+    words >> number >> kind >> c.call;
+    c.reads = kind == "read";
     // The arguments end where the result or the inode of a new name begins.
-    std::string args = line.substr(std::min(line.size(), number.size() + c.call.size() + 2));
+    std::string args =
+        line.substr(std::min(line.size(), number.size() + kind.size() + c.call.size() + 3));
     for (const char* end : {" = ", " !", " -> "}) args = args.substr(0, args.find(end));
     if (const size_t at = args.find(" ino="); at != std::string::npos && args[0] != 'f')
       args = args.substr(0, at);
@@ -185,6 +200,7 @@ class CommitOrder : public TempDirTest, public ::testing::WithParamInterface<Mod
 // changes, and the directory after the last rename and again after the
 // record goes, before the run says it is complete.
 TEST_P(CommitOrder, EachStepIsOnDiskBeforeTheNext) {
+  SKIP_UNLESS_TRACING();
   RunPlan plan;
   plan.root = temp / "run";
   plan.target = Prepare(plan.root, GetParam());
@@ -205,7 +221,7 @@ TEST_P(CommitOrder, EachStepIsOnDiskBeforeTheNext) {
   };
   auto flushesDir = [&](const LoggedCall& c) { return IsFlush(c) && c.onDir && c.dir == target; };
   const size_t record = first(0, [](const LoggedCall& c) {
-    return c.name == ".tw-commit" &&
+    return c.name == ".tw-commit" && !c.reads &&
            (Renames(c) || c.call.starts_with("link") || c.call.starts_with("open"));
   });
   ASSERT_LT(record, calls.size()) << "no intent record";

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "harness/run_program.h"
 #include "installer_fixture.h"
@@ -141,21 +142,22 @@ std::string Differences(const State& got, const State& want) {
 }
 
 int RunInstaller(PtySession& session, const RunPlan& plan, std::string& error) {
+  const std::string start = plan.root + "/start";
+  std::vector<std::string> argv = {start + "/TW152OS2.EXE"};
   std::vector<std::pair<std::string, std::string>> env = {{"COMSPEC", plan.root + "/comspec"}};
-  if (plan.shim) {
-    env.push_back({"LD_PRELOAD", ShimPath("fault_shim")});
+  if (plan.traced) {
+    argv.insert(argv.begin(), BinPath("twtrace"));
     env.push_back({"TWFAULT_LOG", plan.root + "/log"});
+    // Every call from the key that starts the install on is a point.
+    env.push_back({"TWFAULT_FROM", keys::kF10});
+    if (!plan.only.empty()) env.push_back({"TWFAULT_ONLY", plan.only});
     if (plan.point > 0) {
       env.push_back({"TWFAULT_AT", std::to_string(plan.point)});
       env.push_back({"TWFAULT_ACTION", plan.fault == Fault::kKill ? "kill" : "fail"});
     }
     if (!plan.journal.empty()) env.push_back({"TWFAULT_JOURNAL", plan.journal});
   }
-  const std::string start = plan.root + "/start";
-  if (!session.Start({.argv = {start + "/TW152OS2.EXE"},
-                      .setEnv = env,
-                      .unsetEnv = {"TWFAULT_OWNER"},
-                      .workDir = start})) {
+  if (!session.Start({.argv = argv, .setEnv = env, .workDir = start})) {
     error = "the installer did not start";
     return -1;
   }
@@ -200,6 +202,20 @@ std::vector<std::string> Points(const std::string& log) {
   return points;
 }
 
+std::string CallOf(const std::string& point) {
+  std::istringstream words(point);
+  std::string number, kind, call;
+  words >> number >> kind >> call;
+  return call;
+}
+
+bool Changes(const std::string& point) {
+  std::istringstream words(point);
+  std::string number, kind;
+  words >> number >> kind;
+  return kind == "change";
+}
+
 const char* const kOutcomeNames[kOutcomes] = {"as it was", "clean", "completed by one more run",
                                               "broken"};
 
@@ -218,7 +234,7 @@ bool MakeReference(const RunPlan& plan, Reference& ref, std::string& error) {
   {
     PtySession session;
     RunPlan again = plan;
-    again.shim = false;
+    again.traced = false;
     const int code = RunInstaller(session, again, error);
     if (code != 0) {
       error +=
@@ -237,7 +253,26 @@ bool MakeReference(const RunPlan& plan, Reference& ref, std::string& error) {
   return true;
 }
 
-Verdict Judge(PtySession& session, RunPlan plan, const Reference& ref, int code, bool mustBeClean) {
+namespace {
+
+// A target and start directory as the next run finds them: the dates the
+// judgement ignores left out, and the installer by its size.
+std::string StateKey(const State& target, const State& start) {
+  std::ostringstream key;
+  for (const State* state : {&target, &start}) {
+    key << (state->exists ? "[dir]\n" : "[none]\n");
+    for (const auto& [name, e] : state->entries) {
+      key << name << " " << e.mode << " " << (DatedByTheRun(name) ? 0 : e.mtime) << " "
+          << (name == "TW152OS2.EXE" ? std::to_string(e.bytes.size()) : e.bytes) << "\n";
+    }
+  }
+  return key.str();
+}
+
+}  // namespace
+
+Verdict Judge(PtySession& session, RunPlan plan, const Reference& ref, int code, bool mustBeClean,
+              NextRuns* nextRuns) {
   const State after = CaptureIn(plan.root, plan.target);
   std::ostringstream problems;
   const bool asItWas = Differences(after, ref.before).empty() ||
@@ -260,10 +295,28 @@ Verdict Judge(PtySession& session, RunPlan plan, const Reference& ref, int code,
                 "leaves it";
   } else if (verdict.outcome == kBroken) {
     plan.point = 0;
-    plan.shim = false;
+    plan.traced = false;
     std::string error;
-    const int again = RunInstaller(session, plan, error);
-    const State last = CaptureIn(plan.root, plan.target);
+    const std::string key = StateKey(after, CaptureIn(plan.root, plan.root + "/start"));
+    int again = 0;
+    State last;
+    bool known = false;
+    if (nextRuns) {
+      std::lock_guard<std::mutex> hold(nextRuns->lock);
+      if (auto seen = nextRuns->seen.find(key); seen != nextRuns->seen.end()) {
+        std::tie(again, last) = seen->second;
+        known = true;
+        error = "(as from the same state before)\n";
+      }
+    }
+    if (!known) {
+      again = RunInstaller(session, plan, error);
+      last = CaptureIn(plan.root, plan.target);
+      if (nextRuns && error.empty()) {
+        std::lock_guard<std::mutex> hold(nextRuns->lock);
+        nextRuns->seen.emplace(key, std::make_pair(again, last));
+      }
+    }
     const std::string left = Differences(last, ref.clean);
     // After a run that completed but failed to tidy up, the next one is
     // a run over a complete install, as after a clean run.

@@ -1,11 +1,12 @@
 // What the fault-injection and power-cut tests share: a release of tiny
 // files, an old installation, runs of the installer through its screens
-// with the fault shim preloaded, what a target directory holds, and the
+// under the tracer (tests/tracer), what a target directory holds, and the
 // judgement of what a run that did not end cleanly left behind.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,10 @@ struct RunPlan {
   std::string root;    // holds start/, the target, the log and the stand-in
   std::string target;  // as typed
   long point = 0;      // 0: no fault
+  std::string only;    // the call the point is numbered among; "": every call
   Fault fault = Fault::kFail;
-  bool shim = true;     // false: an ordinary run
-  std::string journal;  // with the shim: the power-cut journal's directory
+  bool traced = true;   // false: an ordinary run
+  std::string journal;  // traced: the power-cut journal's directory
 };
 
 // One run through the screens; returns the exit code, or -1 with `error`
@@ -67,8 +69,14 @@ int RunInstaller(PtySession& session, const RunPlan& plan, std::string& error);
 // the target.
 std::string Prepare(const std::string& root, Mode mode);
 
-// The lines of a shim log that are counted calls.
+// The lines of a tracer's log that are fault points.
 std::vector<std::string> Points(const std::string& log);
+
+// The call a point's log line names (openat, getdents64...).
+std::string CallOf(const std::string& point);
+
+// Whether a point's log line is a call that changes a file, not one that reads.
+bool Changes(const std::string& point);
 
 // --- The judgement -------------------------------------------------------
 
@@ -85,9 +93,16 @@ struct Reference {
   std::string startStateFile;  // TARNWIK.INS in the start directory
 };
 
-// Runs a clean install (with plan's shim settings) and a second one over
+// Runs a clean install (traced as plan says) and a second one over
 // it, and fills ref. False with `error` set when either fails.
 bool MakeReference(const RunPlan& plan, Reference& ref, std::string& error);
+
+// What one more ordinary run did from each state judged so far: from the
+// same target and start directory it does the same, so it runs once.
+struct NextRuns {
+  std::mutex lock;
+  std::map<std::string, std::pair<int, State>> seen;  // state -> exit code, target after
+};
 
 struct Verdict {
   Outcome outcome = kBroken;
@@ -101,6 +116,6 @@ struct Verdict {
 // not put the release in place must not have exited 0. When `mustBeClean`
 // (the run had said it was complete), only the clean result passes.
 Verdict Judge(PtySession& session, RunPlan plan, const Reference& ref, int code,
-              bool mustBeClean = false);
+              bool mustBeClean = false, NextRuns* nextRuns = nullptr);
 
 }  // namespace twtest

@@ -403,7 +403,7 @@ TEST_F(InstallRoad, StartDriveTooSmall) {
   EXPECT_FALSE(session.ScreenContains("INSTALLATION"));
 }
 
-// The disk-space rule with the free space given by the free_space shim, as if
+// The disk-space rule with the free space given by the tracer, as if
 // a drive of that size were mounted on the directory checked. An old TW.EXE
 // there is credited with its size.
 enum class Check {
@@ -440,6 +440,7 @@ const DiskSpaceRow kDiskSpaceRows[] = {
 class DiskSpace : public InstallerTest, public ::testing::WithParamInterface<DiskSpaceRow> {};
 
 TEST_P(DiskSpace, FreeSpaceAndOldFilesAgainstTheInstaller) {
+  SKIP_UNLESS_TRACING();
   const DiskSpaceRow& row = GetParam();
   const int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
   const int64_t available = row.available(required);
@@ -450,15 +451,16 @@ TEST_P(DiskSpace, FreeSpaceAndOldFilesAgainstTheInstaller) {
   fs::create_directories(dir);
   if (row.oldBytes > 0) WriteFile(dir + "/TW.EXE", std::string(row.oldBytes, 'o'));
   std::vector<std::pair<std::string, std::string>> env = {
-      {"LD_PRELOAD", ShimPath("free_space")},
-      {"TWTEST_FREE_BYTES", std::to_string(available - row.oldBytes)},
-      {"TWTEST_FREE_UNDER", dir}};
+      {"TWTEST_FREE_BYTES", std::to_string(available - row.oldBytes)}, {"TWTEST_FREE_UNDER", dir}};
   if (row.check == Check::kAfterExport) {
     WriteFakeCommands(dir, temp / "commands.log");
     env.push_back({"TWTEST_FREE_IF_EXISTS", dir + "/OLD-CFG.ZIP"});
   }
   const auto before = Snapshot(dir);
-  Launch(env, {"COMSPEC"});  // no COMSPEC: /bin/sh runs the commands
+  // No COMSPEC: /bin/sh runs the commands.
+  LaunchWith({.argv = {BinPath("twtrace"), start + "/TW152OS2.EXE"},
+              .setEnv = env,
+              .unsetEnv = {"COMSPEC"}});
   if (row.check != Check::kStart) RunTo(dir);
 
   if (row.kilobytes == nullptr) {
@@ -496,7 +498,7 @@ TEST_P(DiskSpace, FreeSpaceAndOldFilesAgainstTheInstaller) {
   EXPECT_EQ(Snapshot(dir), before) << "nothing is written or removed there";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shim, DiskSpace, ::testing::ValuesIn(kDiskSpaceRows),
+INSTANTIATE_TEST_SUITE_P(Traced, DiskSpace, ::testing::ValuesIn(kDiskSpaceRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -89,6 +89,11 @@ class SmallFilesystem {
   if (!(fs).mounted())                   \
   GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).error() << "); " << (instead)
 
+// A test that runs a program under twtrace skips where it cannot trace.
+#define SKIP_UNLESS_TRACING()                                \
+  if (const std::string why = TracerRefusal(); !why.empty()) \
+  GTEST_SKIP() << "the tracer cannot trace here: " << why
+
 // Every name in dir, hidden ones included, with its bytes and modification
 // time ("<dir>" for a subdirectory, "-> target" for a link, "<special>" for
 // a FIFO or device): two equal snapshots mean that nothing in dir was added,

@@ -1,10 +1,11 @@
-// A power cut at every call by which the installer changes a file, on an
-// upgrade and on a fresh install of a release of tiny files. A kill keeps
-// all the program did (the page cache survives it); a power cut keeps only
-// what reached the disk. One clean run records, through the fault shim's
-// journal (tests/shims/fault_shim.cpp), every change to a name, every
-// flush and a copy of each flushed file's bytes, from the installer and
-// from the commands it starts. From the journal up to call k, a model
+// A power cut at every fault point (each call from F10 on by which the
+// installer changes or reads a file), on an upgrade and on a fresh install
+// of a release of tiny files. A kill keeps all the program did (the page
+// cache survives it); a power cut keeps only what reached the disk. One
+// clean run records, through the tracer's journal
+// (tests/tracer/power_cut_journal.h), every change to a name, every flush
+// and a copy of each flushed file's bytes, from the installer and from the
+// commands it starts. From the journal up to call k, a model
 // builds the targets that a cut just before call k could leave, writes
 // each into a directory of its own, and judges it as FaultInjection judges
 // a failed or killed run: as it was, as a clean run leaves it, or brought
@@ -116,7 +117,7 @@ void ScanBefore(Journal& journal, const std::string& dir, std::map<uint64_t, int
   }
 }
 
-// Reads the shim's journal; "" or what it could not follow.
+// Reads the tracer's journal; "" or what it could not follow.
 std::string ReadJournal(const std::string& dir, Journal& journal, std::map<uint64_t, int>& live) {
   std::istringstream in(ReadFile(dir + "/journal"));
   long number = 0;
@@ -341,6 +342,7 @@ class PowerCut : public TempDirTest, public ::testing::WithParamInterface<Mode> 
 };
 
 TEST_P(PowerCut, AtEveryCall) {
+  SKIP_UNLESS_TRACING();
   const bool upgrade = GetParam() == Mode::kUpgrade;
   RunPlan plan;
   plan.root = fs::canonical(temp.path()).string() + "/clean";
@@ -377,7 +379,7 @@ TEST_P(PowerCut, AtEveryCall) {
         RunPlan cut;
         cut.root = temp / ("s" + std::to_string(i));
         cut.target = cut.root + plan.target.substr(plan.root.size());
-        cut.shim = false;
+        cut.traced = false;
         {
           std::lock_guard<std::mutex> hold(ForkLock());
           Materialize(*list[i], plan.root, cut.root);

@@ -181,8 +181,9 @@ TEST(ToolConventions, RefusalsGiveTheSystemsReason) {
 
 // Each file a tool writes is on the disk before it takes its name, and the
 // name is on the disk before the tool ends: after its rename comes a flush
-// of the directory that holds it, as the fault shim's journal shows.
+// of the directory that holds it, as the tracer's journal shows.
 TEST(ToolConventions, OutputsAreOnTheDiskOnceNamed) {
+  SKIP_UNLESS_TRACING();
   TempDir temp;
   const std::string release = temp / "release";
   ASSERT_EQ(RunProgram({.argv = {BinPath("twsample"), release}}).exitCode, 0);
@@ -209,14 +210,12 @@ TEST(ToolConventions, OutputsAreOnTheDiskOnceNamed) {
     const std::string journal = temp / "journal";
     std::filesystem::remove_all(journal);
     std::filesystem::create_directory(journal);
-    std::vector<std::string> argv = {BinPath(row.tool)};
+    std::vector<std::string> argv = {BinPath("twtrace"), BinPath(row.tool)};
     argv.insert(argv.end(), row.args.begin(), row.args.end());
-    // A sanitizer build's tools take the shim after their runtime.
-    const RunResult r = RunProgram({.argv = argv,
-                                    .setEnv = {{"LD_PRELOAD", ShimPath("fault_shim")},
-                                               {"TWFAULT_JOURNAL", journal},
-                                               {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                                    .unsetEnv = {"TWFAULT_OWNER"}});
+    // The leak checker of a sanitizer build cannot work under a tracer.
+    const RunResult r =
+        RunProgram({.argv = argv,
+                    .setEnv = {{"TWFAULT_JOURNAL", journal}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string dir = std::filesystem::canonical(row.dir);
     // "N rename INO DIR NAME DIR NAME", "N fsync INO ...", "N dirsync DIR".

@@ -69,8 +69,13 @@ std::string BinPath(std::string_view name) {
   return std::string(TW_BIN_DIR) + "/" + std::string(name);
 }
 
-std::string ShimPath(std::string_view name) {
-  return std::string(TW_SHIM_DIR) + "/" + std::string(name) + ".so";
+std::string TracerRefusal() {
+  static const std::string refusal = [] {
+    RunResult r = RunProgram({.argv = {BinPath("twtrace"), "true"}});
+    return r.exitCode == 0 ? std::string()
+                           : "twtrace: exit code " + std::to_string(r.exitCode) + ": " + r.err;
+  }();
+  return refusal;
 }
 
 std::mutex& ForkLock() {

@@ -33,11 +33,14 @@ RunResult RunProgram(const RunOptions& options);
 // not be run ("text file busy").
 std::mutex& ForkLock();
 
-// Full path of a program the build made (tools, test programs, twinstall).
+// Full path of a program the build made (tools, test programs, twinstall,
+// and twtrace, the tracer a test runs a program under: argv = {BinPath(
+// "twtrace"), program, ...}, set up through the environment, see
+// tests/tracer).
 std::string BinPath(std::string_view name);
 
-// Full path of a library from tests/shims, to preload into a program a test
-// starts: setEnv = {{"LD_PRELOAD", ShimPath("free_space")}}.
-std::string ShimPath(std::string_view name);
+// Why twtrace cannot trace a program here (a container may refuse ptrace or
+// seccomp filters); "" when it can. A test that needs it skips with this.
+std::string TracerRefusal();
 
 }  // namespace twtest
