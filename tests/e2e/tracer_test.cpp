@@ -223,6 +223,8 @@ class TracedInstaller : public InstallerTest {
 TEST_F(TracedInstaller, CtrlCEndsTheRunWith200AndTheTerminalRestored) {
   LaunchWith({.argv = Traced()});
   ASSERT_TRUE(session.WaitForText("Quorvale Edition")) << session.ScreenDump();
+  // The harness sees the installer, not the tracer, wait for a key.
+  ASSERT_TRUE(session.WaitForKeyWait()) << session.ScreenDump();
   session.Send("\x03");
   EXPECT_EQ(session.WaitExit(), 200);
   EXPECT_TRUE(session.ModesAsFound());

@@ -100,15 +100,25 @@ std::vector<std::string> SessionEnvironment(const LaunchOptions& options) {
 
 // Whether the process sleeps in a wait for input without a time limit.
 // /proc/PID/syscall names the call it sleeps in, with its arguments in hex,
-// and reads "running" while it runs.
-bool SleepsWaitingForInput(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+// and reads "running" while it runs. A process that waits for its children
+// (twtrace, or a shell that runs the program) sleeps for input when one of
+// them does.
+bool SleepsWaitingForInput(pid_t pid, int depth = 0) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
   long call = -1;
   std::string args[3];
   if (!(in >> call >> args[0] >> args[1] >> args[2])) return false;
   unsigned long long arg[3];
   for (int i = 0; i < 3; ++i) arg[i] = std::strtoull(args[i].c_str(), nullptr, 16);
   switch (call) {
+    case SYS_wait4:
+    case SYS_waitid: {
+      std::ifstream children(proc + "/task/" + std::to_string(pid) + "/children");
+      for (pid_t child; depth < 3 && children >> child;)
+        if (SleepsWaitingForInput(child, depth + 1)) return true;
+      return false;
+    }
     case SYS_ppoll:
       return arg[2] == 0;  // no timespec
     case SYS_poll:
