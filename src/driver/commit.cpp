@@ -20,6 +20,7 @@ constexpr char kFreshRecord[] = "1.52 fresh\n";
 
 // The staged entries, -1 where none is held.
 int16_t staged[kEntryCount];
+int16_t record = -1;    // the record, made before its name, until it takes it
 bool recorded = false;  // the record is on the disk
 bool removed = false;   // the old program files have gone in this run
 
@@ -28,22 +29,28 @@ bool removed = false;   // the old program files have gone in this run
 // it, the record stays for the next run.
 [[noreturn]] void FailInstall(const char* what, const char* name) {
   for (int n = 1; n <= kEntryCount; ++n) StageDiscard(staged[n - 1], ReleaseFileName(n));
+  StageDiscard(record, kRecordName);
   PString line(what);
   line.Append(name);
   KitWriteLine(line.c_str());
   ProgramExit(200);
 }
 
-// One line, made in full where no name shows it and on the disk before it
-// takes its name, then the name on the disk too.
-void WriteRecord() {
+// One line, made in full where no name shows it before the first byte of
+// the release is staged: when the release's files then fill the disk, the
+// record that must be on it before an old file may go already has its room.
+void MakeRecord() {
   const char* line = InstallMode == '1' ? kUpgradeRecord : kFreshRecord;
   const uint16_t len = static_cast<uint16_t>(strlen(line));
-  const int16_t handle = StageCreate(kRecordName);
-  if (DosWrite(handle, len, line) != len || StageFlush(handle) != 0) {
-    StageDiscard(handle, kRecordName);
-    FailInstall("Unable to write ", kRecordName);
-  }
+  record = StageCreate(kRecordName);
+  if (DosWrite(record, len, line) != len) FailInstall("Unable to write ", kRecordName);
+}
+
+// The record on the disk, then its name on the disk too.
+void WriteRecord() {
+  if (StageFlush(record) != 0) FailInstall("Unable to write ", kRecordName);
+  const int16_t handle = record;
+  record = -1;  // named or discarded: closed either way
   if (StageCommit(handle, kRecordName) != 0 || SyncCurrentDir() != 0)
     FailInstall("Unable to write ", kRecordName);
   recorded = true;
@@ -104,6 +111,7 @@ void InstallRelease() {
     if (StageNameFree(name, upgrade && RemovalClears(name)) != 0)
       FailInstall("Unable to write ", name);
   }
+  if (!recorded) MakeRecord();
   for (int n = 1; n <= kEntryCount; ++n) StageEntry(n);
   for (int n = 1; n <= kEntryCount; ++n)
     if (StageFlush(staged[n - 1]) != 0) FailInstall("Unable to write ", ReleaseFileName(n));

@@ -18,13 +18,14 @@ inline constexpr char kRecordName[] = ".tw-commit";
 // ("Unable to read .tw-commit", exit code 200).
 void ResumeInterruptedInstall();
 
-// Stages the 19 entries, writes the record, removes the old program files
-// on an upgrade and renames each staged file over its name; every change on
-// the disk before it returns. An upgrade whose new files fit only once the
-// old ones are gone removes them first, under the record; an old file that
-// cannot be deleted stays. A failure writes "Unable to write NAME" (or
-// "Unable to read DIR", see FailReadingTarget) and ends the run with exit
-// code 200.
+// Makes the record without a name, stages the 19 entries, names the
+// record, removes the old program files on an upgrade and renames each
+// staged file over its name; every change on the disk before it returns.
+// An upgrade whose new files fit only once the old ones are gone removes
+// them first, under the record, whose room was taken before the disk
+// filled; an old file that cannot be deleted stays. A failure writes
+// "Unable to write NAME" (or "Unable to read DIR", see FailReadingTarget)
+// and ends the run with exit code 200.
 void InstallRelease();
 
 // A search or lookup in the target that could not read it: the run ends

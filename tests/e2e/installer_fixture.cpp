@@ -189,6 +189,19 @@ int64_t SmallFilesystem::FreeBytes() const {
   return static_cast<int64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+int64_t SmallFilesystem::UsedBytes() const {
+  struct statvfs vfs {};
+  statvfs(path_.c_str(), &vfs);
+  return static_cast<int64_t>(vfs.f_blocks - vfs.f_bfree) * vfs.f_frsize;
+}
+
+bool SmallFilesystem::Resize(int64_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes);
+  if (mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT, options.c_str()) == 0) return true;
+  error_ = std::string("remount: ") + strerror(errno);
+  return false;
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;

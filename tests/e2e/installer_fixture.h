@@ -79,6 +79,10 @@ class SmallFilesystem {
   bool mounted() const { return mounted_; }
   const std::string& error() const { return error_; }
   int64_t FreeBytes() const;
+  int64_t UsedBytes() const;
+  // Gives the mounted filesystem a new size, its files kept. False with
+  // error() set when it cannot.
+  bool Resize(int64_t bytes);
 
  private:
   std::string path_, error_;

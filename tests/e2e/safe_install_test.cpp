@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "harness/run_program.h"
 #include "installer_fixture.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +60,56 @@ TEST_F(SafeInstall, UpgradeThatFitsOnlyOnItsCreditCompletes) {
   ASSERT_LT(small.FreeBytes(), entries) << "the new files must not fit beside the old";
 
   ExpectCleanUpgrade(target);
+}
+
+// The credit with no block to spare: the disk holds the fewest pages that
+// pass the disk-space rule on the credit of an old TW.EXE, and the old
+// TW.EXE is sized so that these are exactly the pages of the release's
+// first file. With no spare page that file fills the disk to its last page
+// and the next finds none; the record that must be on the disk before the
+// old files go still finds its room, and the upgrade completes, as it does
+// with a page or three to spare.
+TEST_F(SafeInstall, UpgradeOnItsCreditCompletesWithNoPageToSpare) {
+  const std::string target = temp / "small";
+  SmallFilesystem small(target, "4m");
+  SKIP_UNLESS_MOUNTED(small, "no filesystem to size to the page");
+  constexpr int64_t kPage = 4096;
+  const int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
+  const int64_t firstPages =
+      (static_cast<int64_t>(fs::file_size(Release().releaseDir + "/TW.EXE")) + kPage - 1) / kPage;
+  const int64_t others = 2 * std::string("old TW01.151").size();  // TW01.151, TW03.152
+  const int64_t program = required - firstPages * kPage - others;
+  ASSERT_GT(program, 0) << "the release's first file is larger than the installer";
+  for (const int spare : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(spare) + " spare pages");
+    for (const auto& e : fs::directory_iterator(target)) fs::remove_all(e.path());
+    ASSERT_TRUE(small.Resize(16 << 20)) << small.error();
+    MakeOldInstallation(target, static_cast<size_t>(program));
+    ASSERT_TRUE(small.Resize(small.UsedBytes() + (firstPages + spare) * kPage)) << small.error();
+    ASSERT_EQ(small.FreeBytes(), (firstPages + spare) * kPage);
+    ASSERT_EQ(small.FreeBytes() - spare * kPage + program + others, required)
+        << "the fewest pages that pass";
+
+    ExpectCleanUpgrade(target);
+  }
+}
+
+// A fresh install whose disk fills while its files are staged (a disk the
+// free_space shim reports as large enough) has no old files to make room:
+// it ends with the file it could not write, and leaves neither a record
+// nor a staging name for a later run to stumble on.
+TEST_F(SafeInstall, FreshInstallThatFillsTheDiskLeavesNothing) {
+  const std::string target = temp / "small";
+  SmallFilesystem small(target, "64k");
+  SKIP_UNLESS_MOUNTED(small, "no filesystem small enough to fill");
+  const int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
+  Launch({{"LD_PRELOAD", ShimPath("free_space")},
+          {"TWTEST_FREE_BYTES", std::to_string(required)},
+          {"TWTEST_FREE_UNDER", target}});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains("Unable to write TW.EXE")) << session.ScreenDump();
+  EXPECT_TRUE(fs::is_empty(target)) << "a record or a staging name is left";
 }
 
 // Links planted under release names and under the probe's name: the files
