@@ -105,7 +105,9 @@ void InstallRelease() {
   const bool upgrade = InstallMode == '1';
   for (int16_t& handle : staged) handle = -1;
   // Every name must take its file before anything is staged; a read-only
-  // old overlay is fine on an upgrade, whose removal clears and deletes it.
+  // old overlay is fine on an upgrade, whose removal clears and deletes it,
+  // an immutable one never. Old files of other names that cannot be deleted
+  // may stay.
   for (int n = 1; n <= kEntryCount; ++n) {
     const char* name = ReleaseFileName(n);
     if (StageNameFree(name, upgrade && RemovalClears(name)) != 0)

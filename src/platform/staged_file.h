@@ -30,7 +30,9 @@ int StageFlush(int16_t handle);
 // 0 when `name` can take a new file: it is free, a writable regular file or
 // a symbolic link (the link itself is replaced, its target never touched).
 // A read-only regular file takes one only when `cleared` says the run will
-// clear and delete it first. A directory or anything else refuses with 5.
+// clear and delete it first. A directory or anything else refuses with 5,
+// and so does an immutable or append-only file, or a current directory that
+// is either, where no rename can put a file in place.
 int StageNameFree(const char* name, bool cleared);
 
 // Gives the staged file its hidden staging name if it has none yet, ready

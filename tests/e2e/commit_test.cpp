@@ -3,7 +3,9 @@
 // that an earlier run began and the next one completes.
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -416,19 +418,79 @@ TEST_F(Commit, NothingPlantedInTheTargetReachesOutside) {
       return states;
     };
     const auto outsideBefore = outsideState();
-    const auto targetBefore = Snapshot(target);
     fs::remove(start + "/TARNWIK.INS");  // the field starts empty
+
+    if (row.refusal == nullptr)
+      ExpectCleanUpgrade(target);
+    else
+      ExpectRefusedUpgrade(target, row.refusal);
+    EXPECT_EQ(outsideState(), outsideBefore);
+  }
+}
+
+// Sets (on) or clears the file attribute flags (FS_IMMUTABLE_FL and the
+// like) of path. False, with errno set, when they cannot be changed.
+bool SetFileFlags(const std::string& path, int flags, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int now = 0;
+  bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+  now = on ? now | flags : now & ~flags;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+  const int saved = errno;
+  if (fd >= 0) close(fd);
+  errno = saved;
+  return done;
+}
+
+// Old files that cannot be deleted, immutable or append-only. One that
+// carries no release name stays where it is, and the upgrade completes
+// around it: the new files never need its name. One under a release name
+// could take no new file, as no rename goes over it: the run finds it
+// before the record, names it, and leaves the target as it was.
+struct Undeletable {
+  const char* what;
+  const char* name;
+  int flag;
+  const char* refusal;  // nullptr: the upgrade completes
+};
+
+const Undeletable kUndeletable[] = {
+    {"an immutable old program file", "TWMAILER.EXE", FS_IMMUTABLE_FL, nullptr},
+    {"an immutable old overlay", "TW03.151", FS_IMMUTABLE_FL, nullptr},
+    {"an append-only old overlay", "TW05.151", FS_APPEND_FL, nullptr},
+    {"an immutable old TW.EXE", "TW.EXE", FS_IMMUTABLE_FL, "Unable to write TW.EXE"},
+    {"an append-only read-only old overlay under a release name", "TW03.152", FS_APPEND_FL,
+     "Unable to write TW03.152"},
+};
+
+TEST_F(Commit, OldFilesThatCannotBeDeleted) {
+  const std::string probe = temp / "probe";
+  WriteFile(probe, "");
+  if (!SetFileFlags(probe, FS_IMMUTABLE_FL, true))
+    GTEST_SKIP() << "cannot make a file immutable here (" << strerror(errno)
+                 << "): it takes root and a filesystem with file attributes";
+  SetFileFlags(probe, FS_IMMUTABLE_FL, false);
+  for (const Undeletable& row : kUndeletable) {
+    SCOPED_TRACE(row.what);
+    const std::string target = temp / "tw";
+    const std::string path = target + "/" + row.name;
+    fs::remove_all(target);
+    fs::create_directories(target);
+    for (const char* name : {"TW.EXE", "TW01.151", row.name}) WriteFile(target + "/" + name, "old");
+    if (std::string(row.name) == "TW03.152") chmod(path.c_str(), 0444);
+    ASSERT_TRUE(SetFileFlags(path, row.flag, true)) << strerror(errno);
+    struct Unfix {
+      const std::string& path;
+      int flag;
+      ~Unfix() { SetFileFlags(path, flag, false); }
+    } unfix{path, row.flag};
 
     if (row.refusal == nullptr) {
       ExpectCleanUpgrade(target);
+      EXPECT_EQ(ReadFile(path), "old");
     } else {
-      Launch({{"COMSPEC", temp / "no-such-shell"}});
-      RunTo(target);
-      ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
-      EXPECT_TRUE(session.ScreenContains(row.refusal)) << session.ScreenDump();
-      EXPECT_EQ(Snapshot(target), targetBefore);
+      ExpectRefusedUpgrade(target, row.refusal);
     }
-    EXPECT_EQ(outsideState(), outsideBefore);
   }
 }
 

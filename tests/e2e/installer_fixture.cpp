@@ -167,6 +167,15 @@ void InstallerTest::ExpectCleanUpgrade(const std::string& target, std::vector<st
   EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
 }
 
+void InstallerTest::ExpectRefusedUpgrade(const std::string& target, const std::string& line) {
+  const auto before = Snapshot(target);
+  Launch({{"COMSPEC", temp / "no-such-shell"}});
+  RunTo(target);
+  ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
+  EXPECT_TRUE(session.ScreenContains(line)) << session.ScreenDump();
+  EXPECT_EQ(Snapshot(target), before);
+}
+
 SmallFilesystem::SmallFilesystem(const std::string& path, const char* size) : path_(path) {
   fs::create_directories(path);
   std::string options = std::string("size=") + size;

@@ -57,6 +57,10 @@ class InstallerTest : public TempDirTest {
   // old overlay and no hidden name left. argv as for LaunchWith.
   void ExpectCleanUpgrade(const std::string& target, std::vector<std::string> argv = {});
 
+  // Runs the same upgrade and expects it refused: `line` on the screen,
+  // exit code 200, and the target as it was, name for name.
+  void ExpectRefusedUpgrade(const std::string& target, const std::string& line);
+
   std::string start;  // the start directory, holding the installer and the archive
   PtySession session;
 };

@@ -84,12 +84,22 @@ int StageFlush(int16_t handle) {
 }
 
 // The rename replaces a link itself, and leaves a file that has another
-// name to that name; a read-only file or a directory refuses it.
+// name to that name; a read-only file or a directory refuses it. No rename
+// goes over an immutable or append-only file, nor takes a name in such a
+// directory, root's neither: asked first, the run stops before it has
+// changed anything rather than at the rename, where every later run would
+// stop too.
 int StageNameFree(const char* name, bool cleared) {
+  constexpr uint64_t kFixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
   if (const int err = Resolve(name)) return err;
-  if (lstat(hostPath, &found) != 0) return errno == ENOENT ? 0 : DosErrorFromErrno(errno, hostPath);
-  if (S_ISLNK(found.st_mode)) return 0;
-  return S_ISREG(found.st_mode) && (cleared || (found.st_mode & S_IWUSR)) ? 0 : kDosAccessDenied;
+  struct statx sx;
+  if (statx(AT_FDCWD, ".", 0, STATX_TYPE, &sx) != 0) return DosErrorFromErrno(errno, ".");
+  if (sx.stx_attributes & kFixed) return kDosAccessDenied;
+  if (statx(AT_FDCWD, hostPath, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &sx) != 0)
+    return errno == ENOENT ? 0 : DosErrorFromErrno(errno, hostPath);
+  if (S_ISLNK(sx.stx_mode)) return 0;
+  const bool writable = cleared || (sx.stx_mode & S_IWUSR);
+  return S_ISREG(sx.stx_mode) && writable && !(sx.stx_attributes & kFixed) ? 0 : kDosAccessDenied;
 }
 
 int StageLink(int16_t handle, const char* name) {
