@@ -494,32 +494,62 @@ TEST_F(Commit, OldFilesThatCannotBeDeleted) {
   }
 }
 
-// What a run that stopped inside its commit leaves: the record, the old
-// program files partly gone, some new files in place, a staging file. The
-// next run into the directory completes the upgrade to the clean result,
-// without exporting again with a program that may already be the new one.
-TEST_F(Commit, InterruptedCommitIsCompletedByTheNextRun) {
-  const std::string target = temp / "tw";
-  const std::string log = temp / "commands.log";
-  fs::create_directories(target);
-  for (const char* name : {"TWMAILER.EXE", "TW01.151", "TW05.151", "DATABASE.DAT"})
-    WriteFile(target + "/" + name, "old");
-  fs::copy_file(Release().releaseDir + "/TWUTIL.EXE", target + "/TWUTIL.EXE");
-  WriteFile(target + "/.tw-stage.TW02.152", "part");
-  WriteFile(target + "/.tw-commit", "1.52 upgrade\n");
-  WriteFile(target + "/TW", "#!/bin/sh\necho \"TW $*\" >> '" + log + "'\n");
-  chmod((target + "/TW").c_str(), 0755);
+// What a run that stopped inside its commit leaves: the record, some new
+// files in place, a staging file and, on an upgrade, the old program files
+// partly gone. The next run into the directory completes that install in
+// the record's mode, to the clean result: an upgrade without exporting
+// again with a program that may already be the new one; a fresh install as
+// fresh, with its own closing line, though the new TW.EXE already in place
+// would make it look like an upgrade.
+struct InterruptedRun {
+  const char* mode;
+  const char* record;
+  std::vector<const char*> left;    // old files the run had not yet removed
+  std::vector<const char*> placed;  // new files already in place
+  const char* status;               // the progress screen's status line
+  const char* closing;              // the closing line's start
+};
 
-  Launch({}, {"COMSPEC"});
-  RunTo(target);
-  ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
-  EXPECT_TRUE(session.ScreenContains("The software is being upgraded to version 1.52."));
-  EXPECT_TRUE(session.ScreenContains("Upgrade to 1.52 is complete.")) << session.ScreenDump();
-  EXPECT_FALSE(FileExists(log)) << "no second export";
-  ExpectInstalled(target);
-  for (const char* gone : {"TWMAILER.EXE", "TW01.151", "TW05.151", "DATABASE.DAT"})
-    EXPECT_FALSE(FileExists(target + "/" + gone)) << gone;
-  EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
+const InterruptedRun kInterruptedRuns[] = {
+    {"upgrade",
+     "1.52 upgrade\n",
+     {"TWMAILER.EXE", "TW01.151", "TW05.151", "DATABASE.DAT"},
+     {"TWUTIL.EXE"},
+     "The software is being upgraded to version 1.52.",
+     "Upgrade to 1.52 is complete."},
+    {"fresh install",
+     "1.52 fresh\n",
+     {"DATABASE.DAT"},
+     {"TW.EXE", "TWUTIL.EXE"},
+     "The software is being installed.",
+     "Installation of 1.52 is complete."},
+};
+
+TEST_F(Commit, InterruptedCommitIsCompletedByTheNextRun) {
+  for (const InterruptedRun& run : kInterruptedRuns) {
+    SCOPED_TRACE(run.mode);
+    const std::string target = temp / "tw";
+    const std::string log = temp / "commands.log";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    for (const char* name : run.left) WriteFile(target + "/" + name, "old");
+    for (const char* name : run.placed)
+      fs::copy_file(Release().releaseDir + "/" + name, target + "/" + name);
+    WriteFile(target + "/.tw-stage.TW02.152", "part");
+    WriteFile(target + "/.tw-commit", run.record);
+    WriteFile(target + "/TW", "#!/bin/sh\necho \"TW $*\" >> '" + log + "'\n");
+    chmod((target + "/TW").c_str(), 0755);
+
+    Launch({}, {"COMSPEC"});
+    RunTo(target);
+    ASSERT_EQ(session.WaitExit(15000), 0) << session.ScreenDump();
+    EXPECT_TRUE(session.ScreenContains(run.status)) << session.ScreenDump();
+    EXPECT_TRUE(session.ScreenContains(run.closing)) << session.ScreenDump();
+    EXPECT_FALSE(FileExists(log)) << "no export";
+    ExpectInstalled(target);
+    for (const char* gone : run.left) EXPECT_FALSE(FileExists(target + "/" + gone)) << gone;
+    EXPECT_EQ(HiddenNames(target), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

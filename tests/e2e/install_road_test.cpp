@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "harness/run_program.h"
 #include "installer_fixture.h"
@@ -279,6 +281,25 @@ TEST_F(Upgrade, MissingCommandInterpreterStillCompletes) {
   EXPECT_TRUE(session.ScreenContains("--- NOTE: NODELIST.AUT should be deleted"));
   EXPECT_EQ(ReadFile(target + "/NODELIST.AUT"), "nodes");
   EXPECT_EQ(ReadFile(target + "/TWNL.AUT"), "new nodes");
+}
+
+// The export's programs inherit no descriptor of the target directory,
+// whose lock would otherwise live on in whatever the export leaves
+// running: the stand-in command interpreter lists what it has open.
+TEST_F(Upgrade, TheExportInheritsNothingOfTheTarget) {
+  const std::string comspec = temp / "comspec";
+  const std::string listed = temp / "descriptors.log";
+  WriteFile(comspec, "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done >> '" + listed +
+                         "'\nexec /bin/sh \"$@\"\n");
+  chmod(comspec.c_str(), 0755);
+  RunUpgrade({{"COMSPEC", comspec}}, {});
+
+  std::istringstream lines(ReadFile(listed));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count)
+    EXPECT_NE(line, fs::canonical(target).string()) << "an open descriptor of the target";
+  EXPECT_GE(count, 6) << "the export and the archive each list their standard three";
+  ExpectInstalled(target);
 }
 
 // While the archive command runs, the user still sees the screen.
