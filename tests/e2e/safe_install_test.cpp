@@ -95,7 +95,7 @@ TEST_F(SafeInstall, UpgradeOnItsCreditCompletesWithNoPageToSpare) {
 }
 
 // A fresh install whose disk fills while its files are staged (a disk the
-// free_space shim reports as large enough) has no old files to make room:
+// tracer reports as large enough) has no old files to make room:
 // it ends with the file it could not write, and leaves neither a record
 // nor a staging name for a later run to stumble on.
 TEST_F(SafeInstall, FreshInstallThatFillsTheDiskLeavesNothing) {
@@ -103,9 +103,10 @@ TEST_F(SafeInstall, FreshInstallThatFillsTheDiskLeavesNothing) {
   SmallFilesystem small(target, "64k");
   SKIP_UNLESS_MOUNTED(small, "no filesystem small enough to fill");
   const int64_t required = static_cast<int64_t>(fs::file_size(Release().installer)) + 65536;
-  Launch({{"LD_PRELOAD", ShimPath("free_space")},
-          {"TWTEST_FREE_BYTES", std::to_string(required)},
-          {"TWTEST_FREE_UNDER", target}});
+  SKIP_UNLESS_TRACING();
+  LaunchWith(
+      {.argv = {BinPath("twtrace"), start + "/TW152OS2.EXE"},
+       .setEnv = {{"TWTEST_FREE_BYTES", std::to_string(required)}, {"TWTEST_FREE_UNDER", target}}});
   RunTo(target);
   ASSERT_EQ(session.WaitExit(15000), 200) << session.ScreenDump();
   EXPECT_TRUE(session.ScreenContains("Unable to write TW.EXE")) << session.ScreenDump();
